@@ -1,0 +1,34 @@
+# Helpers shared by the folders: a library made of every source in a set of folders, and one
+# test executable per folder from the *_test.cpp files beside the code.
+
+# kineta_sources(OUT ROOT DIR...): the non-test sources of each DIR under ROOT.
+function(kineta_sources out root)
+  set(result)
+  foreach(dir IN LISTS ARGN)
+    file(GLOB found CONFIGURE_DEPENDS ${root}/${dir}/*.cpp)
+    list(FILTER found EXCLUDE REGEX "_(test|bench|fuzz)\\.cpp$")
+    list(APPEND result ${found})
+  endforeach()
+  set(${out} ${result} PARENT_SCOPE)
+endfunction()
+
+# kineta_folder_tests(PREFIX ROOT LIBS DIR...): one GoogleTest executable per DIR that holds
+# *_test.cpp files, named PREFIX_DIR_tests, linked with LIBS. Benchmarks (*_bench.cpp) become
+# PREFIX_DIR_bench, built but not run by ctest.
+function(kineta_folder_tests prefix root libs)
+  foreach(dir IN LISTS ARGN)
+    string(REPLACE "/" "_" name ${dir})
+    file(GLOB tests CONFIGURE_DEPENDS ${root}/${dir}/*_test.cpp)
+    if(tests)
+      add_executable(${prefix}_${name}_tests ${tests})
+      target_link_libraries(${prefix}_${name}_tests PRIVATE ${libs} GTest::gtest_main GTest::gmock)
+      gtest_discover_tests(${prefix}_${name}_tests DISCOVERY_TIMEOUT 60
+                           PROPERTIES ENVIRONMENT "KINETA_BUILD_DIR=${CMAKE_BINARY_DIR}")
+    endif()
+    file(GLOB benches CONFIGURE_DEPENDS ${root}/${dir}/*_bench.cpp)
+    if(benches)
+      add_executable(${prefix}_${name}_bench ${benches})
+      target_link_libraries(${prefix}_${name}_bench PRIVATE ${libs} benchmark::benchmark_main)
+    endif()
+  endforeach()
+endfunction()

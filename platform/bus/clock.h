@@ -1,0 +1,40 @@
+// The virtual clock: time moves only when the machine does work, and devices with timing
+// (EEPROM programming, UART, BIOS tick, interrupt sources) schedule their events on it.
+#pragma once
+#include "platform/bus/timing.h"
+
+#include <cstdint>
+#include <functional>
+#include <map>
+
+namespace pc {
+
+class VirtualClock {
+public:
+    using Nanoseconds = timing::Nanoseconds;
+    using EventId = std::uint64_t;
+
+    Nanoseconds now() const { return now_; }
+
+    // Moves time on by `delta`, firing every event that falls due, in time order, each with
+    // now() at its own due time.
+    void advance(Nanoseconds delta);
+
+    // Schedules `action` at absolute time `at` (at least now()). Events at equal times fire
+    // in the order they were scheduled.
+    EventId schedule(Nanoseconds at, std::function<void()> action);
+    void cancel(EventId id);
+    void cancel_all();
+
+private:
+    struct Key {
+        Nanoseconds at;
+        EventId id;
+        auto operator<=>(const Key&) const = default;
+    };
+    Nanoseconds now_ = 0;
+    EventId next_id_ = 1;
+    std::map<Key, std::function<void()>> events_;
+};
+
+} // namespace pc

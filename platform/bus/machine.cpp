@@ -1,0 +1,216 @@
+#include "platform/bus/machine.h"
+
+#include "platform/bus/restart.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <stdexcept>
+
+namespace pc {
+
+namespace {
+thread_local Machine* bound = nullptr;
+constexpr std::uint32_t reset_entry = 0xFFFF0;
+constexpr std::uint32_t reset_flag_address = 0x472; // 0040:0072
+} // namespace
+
+Machine::Machine() {
+    conventional_storage_ = std::make_unique<Ram>(0, conventional_memory);
+    conventional_ = conventional_storage_.get();
+    bus_.claim_memory(0, conventional_memory, *conventional_);
+    handlers_.push_back(nullptr); // slot 0: the BIOS's bare IRET
+    reset();
+}
+
+void Machine::reset() {
+    clock_.cancel_all();
+    for (std::uint32_t a = 0; a < conventional_memory; ++a) conventional_->write8(a, 0);
+    const FarPtr iret{handler_base, handler_segment};
+    for (int n = 0; n < 256; ++n) set_vector(static_cast<std::uint8_t>(n), iret);
+    interrupt_flag_ = true;
+    handler_depth_ = 0;
+    for (auto& device : devices_) device->reset();
+}
+
+void Machine::trace_access(std::string_view kind, std::uint32_t where, unsigned value,
+                           bool write, std::string_view device) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%s %s %05X %s 0x%04X", kind.data(), write ? "W" : "R",
+                  where, write ? "<-" : "->", value);
+    trace_.line(clock_.now(), device, text);
+}
+
+std::uint8_t Machine::read8(std::uint32_t address) {
+    clock_.advance(timing::memory_access);
+    const std::uint8_t v = bus_.read8(address);
+    if (auto* d = bus_.memory_device(address); d && trace_.wants(d->trace_name()))
+        trace_access("mem8", address, v, false, d->trace_name());
+    deliver_interrupts();
+    return v;
+}
+
+std::uint16_t Machine::read16(std::uint32_t address) {
+    clock_.advance(timing::memory_access);
+    const std::uint16_t v = bus_.read16(address);
+    if (auto* d = bus_.memory_device(address); d && trace_.wants(d->trace_name()))
+        trace_access("mem16", address, v, false, d->trace_name());
+    deliver_interrupts();
+    return v;
+}
+
+void Machine::write8(std::uint32_t address, std::uint8_t value) {
+    clock_.advance(timing::memory_access);
+    if (auto* d = bus_.memory_device(address); d && trace_.wants(d->trace_name()))
+        trace_access("mem8", address, value, true, d->trace_name());
+    bus_.write8(address, value);
+    deliver_interrupts();
+}
+
+void Machine::write16(std::uint32_t address, std::uint16_t value) {
+    clock_.advance(timing::memory_access);
+    if (auto* d = bus_.memory_device(address); d && trace_.wants(d->trace_name()))
+        trace_access("mem16", address, value, true, d->trace_name());
+    bus_.write16(address, value);
+    deliver_interrupts();
+}
+
+std::uint8_t Machine::in8(std::uint16_t port) {
+    clock_.advance(timing::io_access);
+    const std::uint8_t v = bus_.in8(port);
+    if (auto* d = bus_.port_device(port); d && trace_.wants(d->trace_name()))
+        trace_access("in8", port, v, false, d->trace_name());
+    deliver_interrupts();
+    return v;
+}
+
+std::uint16_t Machine::in16(std::uint16_t port) {
+    clock_.advance(timing::io_access);
+    const std::uint16_t v = bus_.in16(port);
+    if (auto* d = bus_.port_device(port); d && trace_.wants(d->trace_name()))
+        trace_access("in16", port, v, false, d->trace_name());
+    deliver_interrupts();
+    return v;
+}
+
+void Machine::out8(std::uint16_t port, std::uint8_t value) {
+    clock_.advance(timing::io_access);
+    if (auto* d = bus_.port_device(port); d && trace_.wants(d->trace_name()))
+        trace_access("out8", port, value, true, d->trace_name());
+    bus_.out8(port, value);
+    deliver_interrupts();
+}
+
+void Machine::out16(std::uint16_t port, std::uint16_t value) {
+    clock_.advance(timing::io_access);
+    if (auto* d = bus_.port_device(port); d && trace_.wants(d->trace_name()))
+        trace_access("out16", port, value, true, d->trace_name());
+    bus_.out16(port, value);
+    deliver_interrupts();
+}
+
+void Machine::spend(timing::Nanoseconds ns) {
+    clock_.advance(ns);
+    deliver_interrupts();
+}
+
+void Machine::set_irq(int line, bool high) {
+    if (pic_) pic_->set_line(line, high);
+}
+
+void Machine::set_interrupts_enabled(bool on) {
+    interrupt_flag_ = on;
+    if (on) deliver_interrupts();
+}
+
+void Machine::deliver_interrupts() {
+    // One at a time: the handler runs with interrupts off, as the CPU enters it, and a
+    // handler that enables them again does not nest here.
+    while (interrupt_flag_ && handler_depth_ == 0 && pic_ && pic_->pending()) {
+        const auto number = pic_->acknowledge();
+        if (!number) return;
+        if (trace_.wants("cpu")) {
+            char text[32];
+            std::snprintf(text, sizeof text, "interrupt %02Xh taken", *number);
+            trace_.line(clock_.now(), "cpu", text);
+        }
+        call_vector(*number);
+    }
+}
+
+FarPtr Machine::vector(std::uint8_t number) {
+    const std::uint32_t at = std::uint32_t{number} * 4;
+    return FarPtr::unpack(static_cast<std::uint32_t>(bus_.read16(at)) |
+                          static_cast<std::uint32_t>(bus_.read16(at + 2)) << 16);
+}
+
+void Machine::set_vector(std::uint8_t number, FarPtr address) {
+    const std::uint32_t at = std::uint32_t{number} * 4;
+    bus_.write16(at, address.offset);
+    bus_.write16(at + 2, address.segment);
+}
+
+FarPtr Machine::handler_address(InterruptHandler handler) {
+    auto it = std::find(handlers_.begin() + 1, handlers_.end(), handler);
+    if (it == handlers_.end()) it = handlers_.insert(handlers_.end(), handler);
+    const auto slot = static_cast<std::uint16_t>(it - handlers_.begin());
+    return {static_cast<std::uint16_t>(handler_base + 4 * slot), handler_segment};
+}
+
+void Machine::call_vector(std::uint8_t number) {
+    const FarPtr address = vector(number);
+    InterruptHandler handler = nullptr;
+    if (address.segment == handler_segment && address.offset >= handler_base &&
+        (address.offset - handler_base) % 4 == 0) {
+        const std::size_t slot = (address.offset - handler_base) / 4u;
+        if (slot < handlers_.size()) handler = handlers_[slot];
+    }
+    if (!handler) return; // IRET
+    const bool saved_flag = interrupt_flag_;
+    interrupt_flag_ = false;
+    ++handler_depth_;
+    struct Iret {
+        Machine& m;
+        bool flag;
+        ~Iret() {
+            --m.handler_depth_;
+            m.interrupt_flag_ = flag;
+        }
+    } iret{*this, saved_flag};
+    handler();
+}
+
+void Machine::set_service(std::uint8_t number, Service service) {
+    services_[number] = std::move(service);
+}
+
+bool Machine::call_service(std::uint8_t number, REGS& regs, SREGS& sregs) {
+    spend(timing::dos_call);
+    const auto it = services_.find(number);
+    if (it == services_.end()) return false;
+    it->second(regs, sregs);
+    return true;
+}
+
+void Machine::jump_far(FarPtr address) {
+    if (address.linear() == reset_entry)
+        throw MachineRestart{bus_.read16(reset_flag_address) == 0x1234};
+    throw std::logic_error("far jump to an address that holds no code");
+}
+
+std::uint32_t Machine::bios_ticks() const {
+    // The timer runs at 1 193 182 Hz and ticks every 65 536 counts.
+    const std::uint64_t us = clock_.now() / 1'000;
+    return static_cast<std::uint32_t>(us * 1'193'182 / 65'536 / 1'000'000);
+}
+
+Machine& current_machine() {
+    if (!bound) throw std::logic_error("no virtual PC is bound to this thread");
+    return *bound;
+}
+
+bool has_current_machine() { return bound != nullptr; }
+
+MachineBinding::MachineBinding(Machine& machine) : previous_(bound) { bound = &machine; }
+MachineBinding::~MachineBinding() { bound = previous_; }
+
+} // namespace pc

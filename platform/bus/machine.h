@@ -1,0 +1,156 @@
+// The virtual PC: memory map and ports, the virtual clock, the CPU's interrupt flag, interrupt
+// delivery through the vector table, BIOS services, and the devices that own all of these.
+// The product reaches "the current machine" through the calls of pc.h; tests and the launcher
+// make a Machine and bind it for the duration of a run with MachineBinding.
+#pragma once
+#include "platform/bus/bus.h"
+#include "platform/bus/clock.h"
+#include "platform/bus/far_ptr.h"
+#include "platform/bus/interrupts.h"
+#include "platform/bus/ram.h"
+#include "platform/bus/regs.h"
+#include "platform/bus/trace.h"
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+namespace pc {
+
+class Machine;
+
+// A device of the machine. It claims its ranges on the machine's bus when built and releases
+// nothing: devices live as long as the machine.
+class Device {
+public:
+    virtual ~Device() = default;
+    // Power-on or reset-button state; called at every boot.
+    virtual void reset() {}
+};
+
+// A BIOS or DOS service reached by a software interrupt with register images.
+using Service = std::function<void(REGS& regs, SREGS& sregs)>;
+
+class Machine {
+public:
+    static constexpr std::uint32_t conventional_memory = 0xA0000; // 640 KB
+    // Native handlers get far addresses in the BIOS segment, 4 bytes apart from this offset.
+    static constexpr std::uint16_t handler_segment = 0xF000;
+    static constexpr std::uint16_t handler_base = 0x1000;
+
+    Machine();
+    Machine(const Machine&) = delete;
+    Machine& operator=(const Machine&) = delete;
+
+    Bus& bus() { return bus_; }
+    VirtualClock& clock() { return clock_; }
+    Trace& trace() { return trace_; }
+    Ram& conventional() { return *conventional_; }
+
+    // Accesses the program makes: each costs virtual time, then a pending interrupt is taken.
+    std::uint8_t read8(std::uint32_t address);
+    std::uint16_t read16(std::uint32_t address);
+    void write8(std::uint32_t address, std::uint8_t value);
+    void write16(std::uint32_t address, std::uint16_t value);
+    std::uint8_t in8(std::uint16_t port);
+    std::uint16_t in16(std::uint16_t port);
+    void out8(std::uint16_t port, std::uint8_t value);
+    void out16(std::uint16_t port, std::uint16_t value);
+
+    // Time spent outside bus accesses (a DOS call, waiting for a key); also delivers.
+    void spend(timing::Nanoseconds ns);
+
+    // Interrupts. Lines go to the interrupt controller when there is one, else nowhere.
+    void set_interrupt_controller(InterruptController* controller) { pic_ = controller; }
+    void set_irq(int line, bool high);
+    bool interrupts_enabled() const { return interrupt_flag_; }
+    void set_interrupts_enabled(bool on);
+    // Takes a pending interrupt now if the CPU would: interrupts enabled, not already inside a
+    // handler, and the controller has an unmasked request.
+    void deliver_interrupts();
+
+    // The vector table at 0000:0000.
+    FarPtr vector(std::uint8_t number);
+    void set_vector(std::uint8_t number, FarPtr address);
+    // The far address under which a native handler is installed (one per function).
+    FarPtr handler_address(InterruptHandler handler);
+    // Runs the code at a vector's address as the CPU does on an interrupt (flags pushed,
+    // interrupts off, back on at IRET). An address that holds no native handler is an IRET.
+    void call_vector(std::uint8_t number);
+
+    // Software interrupt services (INT 15h, ...). int86x runs these.
+    void set_service(std::uint8_t number, Service service);
+    bool call_service(std::uint8_t number, REGS& regs, SREGS& sregs);
+
+    // A far jump or call made by the program; FFFF:0000 is the reset entry (throws
+    // MachineRestart), other addresses run the native handler installed there.
+    [[noreturn]] void jump_far(FarPtr address);
+
+    // Devices.
+    template <class T, class... Args> T& add(Args&&... args) {
+        auto device = std::make_unique<T>(std::forward<Args>(args)...);
+        T& ref = *device;
+        devices_.push_back(std::move(device));
+        return ref;
+    }
+    template <class T> T* find() const {
+        for (const auto& device : devices_)
+            if (auto* typed = dynamic_cast<T*>(device.get())) return typed;
+        return nullptr;
+    }
+    template <class T> std::vector<T*> find_all() const {
+        std::vector<T*> found;
+        for (const auto& device : devices_)
+            if (auto* typed = dynamic_cast<T*>(device.get())) found.push_back(typed);
+        return found;
+    }
+
+    // Power-on state: every device reset, pending events dropped, conventional memory
+    // cleared, the vector table pointing at the BIOS's IRET, interrupts enabled. The clock
+    // goes on counting: a run's virtual time spans its boots.
+    void reset();
+
+    // The running program's segment (its PSP and data, small model): what segread gives.
+    std::uint16_t program_segment() const { return program_segment_; }
+    void set_program_segment(std::uint16_t segment) { program_segment_ = segment; }
+
+    // The tick count in the BIOS data area (0040:006C), 18.2 per second, from virtual time.
+    std::uint32_t bios_ticks() const;
+
+private:
+    void trace_access(std::string_view kind, std::uint32_t where, unsigned value, bool write,
+                      std::string_view device);
+
+    Bus bus_;
+    VirtualClock clock_;
+    Trace trace_;
+    Ram* conventional_ = nullptr;
+    std::unique_ptr<Ram> conventional_storage_;
+    InterruptController* pic_ = nullptr;
+    bool interrupt_flag_ = true;
+    int handler_depth_ = 0;
+    std::uint16_t program_segment_ = 0;
+    std::vector<InterruptHandler> handlers_; // index k sits at handler_base + 4k
+    std::map<std::uint8_t, Service> services_;
+    std::vector<std::unique_ptr<Device>> devices_;
+};
+
+// The machine the product's calls reach. Throws std::logic_error when none is bound.
+Machine& current_machine();
+bool has_current_machine();
+
+class MachineBinding {
+public:
+    explicit MachineBinding(Machine& machine);
+    ~MachineBinding();
+    MachineBinding(const MachineBinding&) = delete;
+    MachineBinding& operator=(const MachineBinding&) = delete;
+
+private:
+    Machine* previous_;
+};
+
+} // namespace pc
