@@ -3,4 +3,10 @@
 
 void setup_load_statics() {
     reset_state_statics();
+    reset_screen_statics();
+    reset_main_statics();
+    reset_eeprom_statics();
+    reset_board_set_statics();
+    reset_ljexlib_statics();
+    reset_reboot_statics();
 }

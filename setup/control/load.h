@@ -3,3 +3,9 @@
 #pragma once
 
 void reset_state_statics();
+void reset_screen_statics();
+void reset_main_statics();
+void reset_eeprom_statics();
+void reset_board_set_statics();
+void reset_ljexlib_statics();
+void reset_reboot_statics();

@@ -3,6 +3,10 @@
 #pragma once
 #include <cstdint>
 
+// Frame characters of code page 437, style 0 single line, style 1 double line: horizontal,
+// vertical, top-left, bottom-left, top-right, bottom-right, separator left end, right end.
+extern const unsigned char indexcadre[2][8];
+
 // Installation screen.
 void pokecar(int car);
 void Affiche(const char* string, int coultext, int coulfond, int posx, int posy);

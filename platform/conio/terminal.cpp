@@ -1,0 +1,222 @@
+// The ncurses front end. Only this file knows the terminal library.
+#include "platform/conio/terminal.h"
+
+#include "platform/conio/screen_dump.h"
+
+#include <clocale>
+#include <cstdio>
+#include <stdexcept>
+
+#include <unistd.h>
+
+#ifndef NCURSES_WIDECHAR
+#define NCURSES_WIDECHAR 1
+#endif
+#include <curses.h>
+
+namespace conio {
+
+namespace {
+
+constexpr int ctrl_c = 3;
+
+dos::Key named(const char* name) { return *dos::named_key(name); }
+
+dos::Key character(std::uint8_t code) { return {dos::Key::Kind::Character, code, 0, 0}; }
+
+// The code page 437 byte that shows `c`, or nothing.
+std::optional<std::uint8_t> cp437_byte(char32_t c) {
+    for (int b = 0x80; b < 0x100; ++b)
+        if (cp437_unicode[b] == c) return static_cast<std::uint8_t>(b);
+    return std::nullopt;
+}
+
+} // namespace
+
+std::optional<dos::Key> terminal_key(int code, bool function_key) {
+    if (function_key) {
+        if (code >= KEY_F(1) && code <= KEY_F(10)) {
+            const auto scan = static_cast<std::uint8_t>(dos::scan::F1 + (code - KEY_F(1)));
+            return dos::Key{dos::Key::Kind::Extended, 0, scan, 0};
+        }
+        switch (code) {
+        case KEY_ENTER: return named("Enter");
+        case KEY_BACKSPACE: return named("Backspace");
+        case KEY_UP: return named("Up");
+        case KEY_DOWN: return named("Down");
+        case KEY_LEFT: return named("Left");
+        case KEY_RIGHT: return named("Right");
+        case KEY_HOME: return named("Home");
+        case KEY_END: return named("End");
+        case KEY_PPAGE: return named("PgUp");
+        case KEY_NPAGE: return named("PgDn");
+        case KEY_IC: return named("Ins");
+        case KEY_DC: return named("Delete");
+        default: return std::nullopt;
+        }
+    }
+    switch (code) {
+    case '\r':
+    case '\n': return named("Enter");
+    case 27: return named("Esc");
+    case '\t': return named("Tab");
+    case ' ': return named("Space");
+    case 8:
+    case 127: return named("Backspace"); // terminals send either for the Backspace key
+    default: break;
+    }
+    if (code > 0 && code < 0x7F) return character(static_cast<std::uint8_t>(code));
+    if (code >= 0x80) {
+        if (const auto b = cp437_byte(static_cast<char32_t>(code))) return character(*b);
+    }
+    return std::nullopt;
+}
+
+int ansi_colour(int vga_colour) {
+    static constexpr int ansi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+    return ansi[vga_colour & 7] + (vga_colour & 8);
+}
+
+TerminalStyle terminal_style(std::uint8_t attribute, int colours, int pairs) {
+    const int fg = attribute & 0x0F, bg = (attribute >> 4) & 0x07;
+    TerminalStyle style{};
+    style.background = ansi_colour(bg);
+    if (colours >= 16 && pairs > 16 * 8) {
+        style.colour = true;
+        style.foreground = ansi_colour(fg);
+        style.pair = 1 + fg + 16 * bg;
+        return style;
+    }
+    style.bold = (fg & 8) != 0;
+    style.foreground = ansi_colour(fg & 7);
+    if (colours >= 8 && pairs >= 64) {
+        // 64 pairs number 0-63 and pair 0 is the default pair: number them so that light grey
+        // on black, the default, falls on pair 0.
+        style.colour = true;
+        style.pair = ((fg & 7) ^ 7) + 8 * bg;
+    }
+    return style;
+}
+
+bool Terminal::available() { return isatty(STDIN_FILENO) && isatty(STDOUT_FILENO); }
+
+struct Terminal::Screen {
+    SCREEN* screen = nullptr;
+    int colours = 0;
+    int pairs = 0;
+};
+
+Terminal::Terminal(const pc::Vga& vga) : vga_(vga), screen_(std::make_unique<Screen>()) {
+    std::setlocale(LC_ALL, "");
+    if (!available()) throw std::runtime_error("standard input and output are not a terminal");
+    screen_->screen = newterm(nullptr, stdout, stdin);
+    if (!screen_->screen) throw std::runtime_error("the terminal cannot be driven (TERM?)");
+    set_term(screen_->screen);
+    raw(); // Ctrl+C comes as a key, so the terminal is always given back
+    noecho();
+    nonl();
+    keypad(stdscr, TRUE);
+    set_escdelay(25);
+    if (has_colors()) {
+        start_color();
+        screen_->colours = COLORS;
+        screen_->pairs = COLOR_PAIRS;
+        const bool sixteen = COLORS >= 16 && COLOR_PAIRS > 16 * 8;
+        if (sixteen) {
+            for (int bg = 0; bg < 8; ++bg)
+                for (int fg = 0; fg < 16; ++fg)
+                    init_pair(static_cast<short>(1 + fg + 16 * bg),
+                              static_cast<short>(ansi_colour(fg)),
+                              static_cast<short>(ansi_colour(bg)));
+        } else if (COLOR_PAIRS >= 64) {
+            assume_default_colors(COLOR_WHITE, COLOR_BLACK);
+            for (int bg = 0; bg < 8; ++bg)
+                for (int fg = 0; fg < 8; ++fg) {
+                    const int pair = (fg ^ 7) + 8 * bg;
+                    if (pair != 0)
+                        init_pair(static_cast<short>(pair), static_cast<short>(ansi_colour(fg)),
+                                  static_cast<short>(ansi_colour(bg)));
+                }
+        }
+    }
+}
+
+Terminal::~Terminal() {
+    if (screen_->screen) {
+        endwin();
+        delscreen(screen_->screen);
+    }
+}
+
+namespace {
+
+bool too_small() {
+    int rows = 0, columns = 0;
+    getmaxyx(stdscr, rows, columns);
+    return rows < pc::Vga::rows || columns < pc::Vga::columns;
+}
+
+void show_too_small() {
+    int rows = 0, columns = 0;
+    getmaxyx(stdscr, rows, columns);
+    erase();
+    attrset(A_NORMAL);
+    char text[160];
+    std::snprintf(text, sizeof text,
+                  "The PC's screen needs 80 x 25; this terminal is %d x %d. Make it bigger, or "
+                  "press q to quit.",
+                  columns, rows);
+    // Word-wrapped by the terminal library within the width there is.
+    mvaddnstr(0, 0, text, static_cast<int>(sizeof text));
+    curs_set(0);
+    refresh();
+}
+
+} // namespace
+
+void Terminal::show() {
+    if (too_small()) {
+        show_too_small();
+        return;
+    }
+    for (int row = 0; row < pc::Vga::rows; ++row) {
+        for (int column = 0; column < pc::Vga::columns; ++column) {
+            const auto cell = vga_.cell(row, column);
+            const TerminalStyle style =
+                terminal_style(cell.attribute, screen_->colours, screen_->pairs);
+            attr_t attributes = style.bold ? A_BOLD : A_NORMAL;
+            const short pair = style.colour ? static_cast<short>(style.pair) : 0;
+            if (!style.colour && (cell.attribute & 0x70) != 0) attributes |= A_REVERSE;
+            const wchar_t text[2] = {static_cast<wchar_t>(cp437_unicode[cell.character]), 0};
+            cchar_t shown;
+            setcchar(&shown, text, attributes, pair, nullptr);
+            mvadd_wch(row, column, &shown);
+        }
+    }
+    if (const auto at = vga_.cursor()) {
+        curs_set(1);
+        move(at->row, at->column);
+    } else {
+        curs_set(0);
+    }
+    refresh();
+}
+
+std::optional<dos::Key> Terminal::next() {
+    for (;;) {
+        show();
+        wint_t code = 0;
+        const int got = get_wch(&code);
+        if (got == ERR) return std::nullopt; // the terminal went away
+        const bool function_key = got == KEY_CODE_YES;
+        if (function_key && code == KEY_RESIZE) continue;
+        if (!function_key && code == ctrl_c) return std::nullopt;
+        if (too_small()) {
+            if (!function_key && (code == 'q' || code == 'Q')) return std::nullopt;
+            continue;
+        }
+        if (auto key = terminal_key(static_cast<int>(code), function_key)) return key;
+    }
+}
+
+} // namespace conio

@@ -1,0 +1,64 @@
+// The terminal front end of the virtual PC: shows the VGA's text page (code page 437 as
+// Unicode, the 16 colours, the hardware cursor) and is the keyboard. The screen is drawn each
+// time a program waits for a key, so the user always sees what the program has written.
+//
+// A terminal smaller than 80 x 25 shows a message asking for a bigger one instead of the
+// screen; the wait goes on until it is resized (or the user quits with q or Ctrl+C).
+// Ctrl+C at any time ends the keyboard: next() gives nullopt, which ends the run as a key
+// script that ran out does.
+#pragma once
+#include "platform/devices/vga.h"
+#include "platform/dos/keyboard.h"
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+
+namespace conio {
+
+// The key a terminal key stands for. `code` is what the terminal library read: a character
+// (Unicode code point) when `function_key` is false, else one of its key codes (arrows,
+// function keys, ...). nullopt: a key the PC keyboard has no equivalent for (ignored).
+// Characters outside ASCII are typed as their code page 437 byte when it has them.
+std::optional<dos::Key> terminal_key(int code, bool function_key);
+
+// How a VGA attribute is shown on a terminal that offers `colours` colours and `pairs` colour
+// pairs. Colour numbers are the terminal's (ANSI order: 0 black, 1 red, 2 green, 3 yellow,
+// 4 blue, 5 magenta, 6 cyan, 7 white; 8-15 their bright forms). The blink bit is ignored and
+// the background is 0-7.
+struct TerminalStyle {
+    int foreground; // 0-15 when 16 colours are used, else 0-7 with `bold` for bright
+    int background; // 0-7
+    bool bold;      // bright text colour on a terminal of 8 colours
+    int pair;       // colour pair number; 0 is the terminal's default pair (light grey on black)
+    bool colour;    // false: the terminal has no colours; only `bold` applies
+};
+TerminalStyle terminal_style(std::uint8_t attribute, int colours, int pairs);
+
+// The ANSI colour of a VGA colour (0-15), e.g. VGA 1 blue is ANSI 4, VGA 14 yellow is ANSI 11.
+int ansi_colour(int vga_colour);
+
+class Terminal final : public dos::KeyboardSource {
+public:
+    // Takes the terminal over (standard input and output). Throws std::runtime_error when they
+    // are not a terminal the library can drive.
+    explicit Terminal(const pc::Vga& vga);
+    ~Terminal() override; // gives the terminal back as it was
+    Terminal(const Terminal&) = delete;
+    Terminal& operator=(const Terminal&) = delete;
+
+    // Draws the screen, then waits for a key.
+    std::optional<dos::Key> next() override;
+    // Draws the screen now (or the "too small" message).
+    void show();
+
+    // Whether standard input and output are both a terminal.
+    static bool available();
+
+private:
+    struct Screen;
+    const pc::Vga& vga_;
+    std::unique_ptr<Screen> screen_;
+};
+
+} // namespace conio

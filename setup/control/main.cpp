@@ -1,0 +1,35 @@
+// The program entry of setup: start-up and the command line, then the detection phase and the
+// configuration phase.
+#include "setup/control/main.h"
+
+#include "setup/control/board_set_prompt.h"
+#include "setup/control/load.h"
+#include "setup/control/options.h"
+#include "setup/control/state.h"
+#include "setup/screen/screen.h"
+
+#include <cstring>
+
+char texte[500];
+char start_path[200];
+char newjexdrvparams[50];
+
+void reset_main_statics() {
+    std::memset(texte, 0, sizeof texte);
+    std::memset(start_path, 0, sizeof start_path);
+    std::memset(newjexdrvparams, 0, sizeof newjexdrvparams);
+}
+
+int setup_main(int argc, char** argv) {
+    setup_load_statics();
+    SetStartValues();
+    ReadOptions(argc, argv);
+
+    // The detection phase as it runs with "donotdetect", until card detection is here: the
+    // screen, the status line, and the board-set type asked of the user.
+    EffaceEcran();
+    UpdateStatus("Searching for your Vendax KINETA cards...", 1);
+    AskBoardSetType();
+    UpdateEcran();
+    return 0;
+}
