@@ -55,6 +55,8 @@ int spawnv(const char* path, const char* const argv[]);
 // Replaces the running program, looking for `name` in the current directory and then along
 // PATH (.COM, .EXE, .BAT when no extension is given). Returns -1 only when nothing was found.
 int execvp(const char* name, const char* const argv[]);
+// As spawnv, looking for `name` as execvp does (current directory, then PATH).
+int spawnvp(const char* name, const char* const argv[]);
 
 // ---- Console -------------------------------------------------------------------------------
 // Keyboard input without echo (INT 21h function 08h): a character code 1-255, or 0 followed

@@ -1,0 +1,529 @@
+// Files, drives and directories of dos.h, over the current System.
+#include "platform/bus/machine.h"
+#include "platform/bus/pc.h"
+#include "platform/dos/dos.h"
+#include "platform/dos/state.h"
+
+#include <cerrno>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace dos {
+
+namespace {
+
+constexpr int eof = -1;
+constexpr int read_error = -2;
+constexpr std::size_t read_ahead = 512;
+constexpr int invalid_access = 12;
+constexpr int not_same_device = 17;
+
+System::State& st() { return current().state(); }
+
+void spend_call() { current().machine().spend(pc::timing::dos_call); }
+
+bool write_all(int fd, const char* data, std::size_t size) {
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        data += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+// Refills the read-ahead: a byte (at position 0), eof or read_error.
+int fill(File& f) {
+    f.buffer.resize(read_ahead);
+    ssize_t n;
+    do {
+        n = ::read(f.fd, f.buffer.data(), read_ahead);
+    } while (n < 0 && errno == EINTR);
+    f.position = 0;
+    if (n < 0) {
+        f.buffer.clear();
+        f.error = true;
+        return read_error;
+    }
+    f.buffer.resize(static_cast<std::size_t>(n));
+    return n > 0 ? f.buffer[0] : eof;
+}
+
+// The next byte of the file without text translation: a byte, eof or read_error.
+int raw_peek(File& f) {
+    if (f.kind != File::Kind::Disk) return eof;
+    if (f.position == f.buffer.size()) return fill(f);
+    return f.buffer[f.position];
+}
+
+int raw_get(File& f) {
+    const int c = raw_peek(f);
+    if (c >= 0) ++f.position;
+    return c;
+}
+
+// The next character as the program sees it: CR LF reads as "\n" and Ctrl-Z ends text input.
+int get(File& f) {
+    if (f.text && f.ctrl_z) return eof;
+    int c = raw_get(f);
+    if (f.text && c == 0x1A) {
+        f.ctrl_z = true;
+        c = eof;
+    } else if (f.text && c == '\r' && raw_peek(f) == '\n') {
+        raw_get(f);
+        c = '\n';
+    }
+    if (c == eof) f.eof = true;
+    return c;
+}
+
+// Writes at the position the program has reached, not at the end of the read-ahead.
+bool put(File& f, std::string_view bytes) {
+    if (!f.writable) {
+        f.error = true;
+        return false;
+    }
+    std::string translated;
+    if (f.text) {
+        translated.reserve(bytes.size() + bytes.size() / 8);
+        for (const char c : bytes) {
+            if (c == '\n') translated += '\r';
+            translated += c;
+        }
+        bytes = translated;
+    }
+    switch (f.kind) {
+    case File::Kind::Null: return true;
+    case File::Kind::Console: current().write_console(bytes); return true;
+    case File::Kind::Disk: break;
+    }
+    if (f.position < f.buffer.size()) {
+        ::lseek(f.fd, -static_cast<off_t>(f.buffer.size() - f.position), SEEK_CUR);
+    }
+    f.buffer.clear();
+    f.position = 0;
+    if (!write_all(f.fd, bytes.data(), bytes.size())) {
+        f.error = true;
+        st().fail(errno == ENOSPC ? 39 : 29);
+        return false;
+    }
+    return true;
+}
+
+struct Mode {
+    int flags = 0;
+    bool readable = false, writable = false, text = true;
+};
+
+std::optional<Mode> parse_mode(const char* text) {
+    if (!text) return std::nullopt;
+    Mode m;
+    bool plus = false, t = false, b = false;
+    const char kind = text[0];
+    if (kind != 'r' && kind != 'w' && kind != 'a') return std::nullopt;
+    for (const char* p = text + 1; *p; ++p) {
+        bool& seen = *p == '+' ? plus : *p == 't' ? t : *p == 'b' ? b : plus;
+        if ((*p != '+' && *p != 't' && *p != 'b') || seen) return std::nullopt;
+        seen = true;
+    }
+    if (t && b) return std::nullopt;
+    m.text = !b;
+    m.readable = kind == 'r' || plus;
+    m.writable = kind != 'r' || plus;
+    m.flags = m.readable && m.writable ? O_RDWR : m.writable ? O_WRONLY : O_RDONLY;
+    if (kind == 'w') m.flags |= O_CREAT | O_TRUNC;
+    if (kind == 'a') m.flags |= O_CREAT | O_APPEND;
+    return m;
+}
+
+// Opens a host file found by resolve(), never following a link the walk did not check.
+int open_host(const paths::Located& where, int flags) {
+    int fd;
+    do {
+        fd = ::open(where.host.c_str(), flags | O_NOFOLLOW | O_CLOEXEC, 0644);
+    } while (fd < 0 && errno == EINTR);
+    return fd;
+}
+
+int host_error() {
+    switch (errno) {
+    case ENOENT: return paths::file_not_found;
+    case ENOSPC: return 39;
+    case EROFS: return 19;
+    default: return paths::access_denied;
+    }
+}
+
+File* valid(File* file) { return file ? st().find(file) : nullptr; }
+
+} // namespace
+
+// ---- files -------------------------------------------------------------------------------
+
+File* fopen(const char* path, const char* mode) {
+    auto& s = st();
+    spend_call();
+    const auto m = parse_mode(mode);
+    if (!path || !m) {
+        s.fail(invalid_access);
+        return nullptr;
+    }
+    if (s.faulted(Operation::Open)) return nullptr;
+    const auto target = s.resolve(path);
+    if (!target) return nullptr;
+    auto file = std::make_unique<File>();
+    file->readable = m->readable;
+    file->writable = m->writable;
+    file->text = m->text;
+    file->owner = s.running().id;
+    file->path = target->dos.text();
+    if (target->device) {
+        file->kind = *target->device == "CON" ? File::Kind::Console : File::Kind::Null;
+    } else {
+        const auto& where = target->where;
+        if (where.directory) {
+            s.fail(paths::access_denied);
+            return nullptr;
+        }
+        if (!where.exists && !(m->flags & O_CREAT)) {
+            s.fail(paths::file_not_found);
+            return nullptr;
+        }
+        file->fd = open_host(where, m->flags);
+        if (file->fd < 0) {
+            s.fail(host_error());
+            return nullptr;
+        }
+    }
+    s.files.push_back(std::move(file));
+    return s.files.back().get();
+}
+
+int fclose(File* file) {
+    auto& s = st();
+    spend_call();
+    if (!valid(file)) return EOF;
+    const bool failed = s.faulted(Operation::Close, file);
+    std::erase_if(s.files, [&](const auto& f) { return f.get() == file; });
+    return failed ? EOF : 0;
+}
+
+char* fgets(char* buffer, int size, File* file) {
+    auto& s = st();
+    spend_call();
+    if (!valid(file) || !buffer || size <= 0) return nullptr;
+    if (s.faulted(Operation::Read, file)) return nullptr;
+    if (!file->readable) {
+        file->error = true;
+        return nullptr;
+    }
+    int n = 0;
+    int c = 0;
+    while (n < size - 1) {
+        c = get(*file);
+        if (c < 0) break;
+        buffer[n++] = static_cast<char>(c);
+        if (c == '\n') break;
+    }
+    if (c == read_error || n == 0) return nullptr;
+    buffer[n] = '\0';
+    return buffer;
+}
+
+int fputs(const char* text, File* file) {
+    auto& s = st();
+    spend_call();
+    if (!valid(file) || !text) return EOF;
+    if (s.faulted(Operation::Write, file)) return EOF;
+    return put(*file, text) ? 0 : EOF;
+}
+
+int fgetc(File* file) {
+    auto& s = st();
+    spend_call();
+    if (!valid(file)) return EOF;
+    if (s.faulted(Operation::Read, file)) return EOF;
+    if (!file->readable) {
+        file->error = true;
+        return EOF;
+    }
+    const int c = get(*file);
+    return c < 0 ? EOF : c;
+}
+
+int fputc(int c, File* file) {
+    auto& s = st();
+    spend_call();
+    if (!valid(file)) return EOF;
+    if (s.faulted(Operation::Write, file)) return EOF;
+    const char byte = static_cast<char>(c);
+    return put(*file, std::string_view(&byte, 1)) ? static_cast<unsigned char>(byte) : EOF;
+}
+
+std::size_t fread(void* buffer, std::size_t size, std::size_t count, File* file) {
+    auto& s = st();
+    spend_call();
+    if (!valid(file) || !buffer) return 0;
+    if (s.faulted(Operation::Read, file)) return 0;
+    if (!file->readable) {
+        file->error = true;
+        return 0;
+    }
+    if (size == 0 || count == 0) return 0;
+    auto* bytes = static_cast<unsigned char*>(buffer);
+    std::size_t n = 0;
+    for (; n < size * count; ++n) {
+        const int c = get(*file);
+        if (c < 0) break;
+        bytes[n] = static_cast<unsigned char>(c);
+    }
+    return n / size;
+}
+
+std::size_t fwrite(const void* buffer, std::size_t size, std::size_t count, File* file) {
+    auto& s = st();
+    spend_call();
+    if (!valid(file) || !buffer) return 0;
+    if (s.faulted(Operation::Write, file)) return 0;
+    if (size == 0 || count == 0) return 0;
+    return put(*file, std::string_view(static_cast<const char*>(buffer), size * count)) ? count : 0;
+}
+
+int fprintf(File* file, const char* format, ...) {
+    auto& s = st();
+    spend_call();
+    if (!valid(file) || !format) return -1;
+    if (s.faulted(Operation::Write, file)) return -1;
+    va_list args;
+    va_start(args, format);
+    va_list again;
+    va_copy(again, args);
+    const int length = std::vsnprintf(nullptr, 0, format, args);
+    va_end(args);
+    std::string text(static_cast<std::size_t>(length < 0 ? 0 : length), '\0');
+    std::vsnprintf(text.data(), text.size() + 1, format, again);
+    va_end(again);
+    if (length < 0) return -1;
+    return put(*file, text) ? length : -1;
+}
+
+int feof(File* file) { return valid(file) && file->eof ? 1 : 0; }
+int ferror(File* file) { return valid(file) && file->error ? 1 : 0; }
+int fflush(File* file) { return !file || valid(file) ? 0 : EOF; } // writes are never held back
+
+long filelength(File* file) {
+    spend_call();
+    if (!valid(file)) return -1;
+    if (file->kind != File::Kind::Disk) return 0;
+    struct stat info{};
+    if (::fstat(file->fd, &info) != 0) return -1;
+    return static_cast<long>(info.st_size);
+}
+
+int rename(const char* from, const char* to) {
+    auto& s = st();
+    spend_call();
+    if (!from || !to) return -1;
+    if (s.faulted(Operation::Rename)) return -1;
+    const auto source = s.resolve(from);
+    if (!source) return -1;
+    const auto target = s.resolve(to);
+    if (!target) return -1;
+    if (source->device || target->device) {
+        s.fail(paths::access_denied);
+        return -1;
+    }
+    if (!source->where.exists) {
+        s.fail(paths::file_not_found);
+        return -1;
+    }
+    if (source->dos.drive != target->dos.drive) {
+        s.fail(not_same_device);
+        return -1;
+    }
+    if (target->where.exists) {
+        s.fail(paths::access_denied);
+        return -1;
+    }
+    if (::rename(source->where.host.c_str(), target->where.host.c_str()) != 0) {
+        s.fail(host_error());
+        return -1;
+    }
+    return 0;
+}
+
+int unlink(const char* path) {
+    auto& s = st();
+    spend_call();
+    if (!path) return -1;
+    if (s.faulted(Operation::Delete)) return -1;
+    const auto target = s.resolve(path);
+    if (!target) return -1;
+    if (target->device || target->where.directory) {
+        s.fail(paths::access_denied);
+        return -1;
+    }
+    if (!target->where.exists) {
+        s.fail(paths::file_not_found);
+        return -1;
+    }
+    if (::unlink(target->where.host.c_str()) != 0) {
+        s.fail(host_error());
+        return -1;
+    }
+    return 0;
+}
+
+int access(const char* path, int) {
+    auto& s = st();
+    spend_call();
+    if (!path) return -1;
+    const auto target = s.resolve(path);
+    if (!target) return -1;
+    if (target->device) return 0;
+    if (!target->where.exists) {
+        s.fail(paths::file_not_found);
+        return -1;
+    }
+    return 0;
+}
+
+// ---- drives and directories --------------------------------------------------------------
+
+int chdir(const char* path) {
+    auto& s = st();
+    spend_call();
+    if (!path) return -1;
+    const auto target = s.resolve(path);
+    if (!target) return -1;
+    if (target->device || !target->where.exists || !target->where.directory) {
+        s.fail(paths::path_not_found);
+        return -1;
+    }
+    s.cwd[target->dos.drive] = target->dos.parts;
+    return 0;
+}
+
+int _chdrive(int drive) {
+    auto& s = st();
+    spend_call();
+    if (drive < 1 || drive > 26) return -1;
+    const char letter = static_cast<char>('A' + drive - 1);
+    if (!current().drive_folder(letter)) {
+        s.fail(paths::invalid_drive);
+        return -1;
+    }
+    s.drive = letter;
+    return 0;
+}
+
+int _getdrive() { return st().drive - 'A' + 1; }
+
+char* getcwd(char* buffer, int size) {
+    spend_call();
+    if (!buffer || size <= 0) return nullptr;
+    const std::string text = current().current_directory();
+    if (text.size() + 1 > static_cast<std::size_t>(size)) return nullptr;
+    std::memcpy(buffer, text.c_str(), text.size() + 1);
+    return buffer;
+}
+
+int mkdir(const char* path) {
+    auto& s = st();
+    spend_call();
+    if (!path) return -1;
+    const auto target = s.resolve(path);
+    if (!target) return -1;
+    if (target->device || target->where.exists || target->dos.parts.empty()) {
+        s.fail(paths::access_denied);
+        return -1;
+    }
+    std::error_code ec;
+    if (!fs::create_directory(target->where.host, ec)) {
+        s.fail(paths::access_denied);
+        return -1;
+    }
+    return 0;
+}
+
+// ---- environment -------------------------------------------------------------------------
+
+const char* getenv(const char* name) { return name ? current().getenv(name) : nullptr; }
+
+// ---- handles -----------------------------------------------------------------------------
+
+int open(const char* path, int access_mode) {
+    auto& s = st();
+    spend_call();
+    if (!path || (access_mode & 3) == 3) {
+        s.fail(invalid_access);
+        return -1;
+    }
+    if (s.faulted(Operation::Open)) return -1;
+    const auto target = s.resolve(path);
+    if (!target) return -1;
+    System::State::Handle handle;
+    handle.owner = s.running().id;
+    if (target->device) {
+        handle.device = current().find_device(*target->device);
+        if (!handle.device) {
+            // NUL, CON and the other built-in devices: a handle that takes nothing.
+            handle.fd = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+            if (handle.fd < 0) {
+                s.fail(paths::access_denied);
+                return -1;
+            }
+        }
+    } else {
+        if (!target->where.exists || target->where.directory) {
+            s.fail(target->where.directory ? paths::access_denied : paths::file_not_found);
+            return -1;
+        }
+        static constexpr int flags[] = {O_RDONLY, O_WRONLY, O_RDWR};
+        handle.fd = open_host(target->where, flags[access_mode & 3]);
+        if (handle.fd < 0) {
+            s.fail(host_error());
+            return -1;
+        }
+    }
+    // DOS hands out the lowest free handle above the five standard ones.
+    int number = 5;
+    while (s.handles.count(number)) ++number;
+    s.handles[number] = handle;
+    return number;
+}
+
+int close(int handle) {
+    auto& s = st();
+    spend_call();
+    const auto it = s.handles.find(handle);
+    if (it == s.handles.end()) {
+        s.fail(6);
+        return -1;
+    }
+    const bool failed = s.faulted(Operation::Close);
+    if (it->second.fd >= 0) ::close(it->second.fd);
+    s.handles.erase(it);
+    return failed ? -1 : 0;
+}
+
+int ioctl_write(int handle, pc::FarPtr data, std::uint16_t size) {
+    pc::REGS regs{};
+    regs.x.ax = 0x4403;
+    regs.x.bx = static_cast<std::uint16_t>(handle);
+    regs.x.cx = size;
+    regs.x.dx = data.offset;
+    pc::SREGS segs{};
+    segs.ds = data.segment;
+    pc::int86x(0x21, &regs, &regs, &segs);
+    return regs.x.cflag ? -1 : regs.x.ax;
+}
+
+} // namespace dos

@@ -1,0 +1,111 @@
+// The insides of a System that the file, process and device layers of this folder share.
+// Nothing outside platform/dos includes this.
+#pragma once
+#include "platform/bus/machine.h"
+#include "platform/dos/dos.h"
+#include "platform/dos/heap.h"
+#include "platform/dos/paths.h"
+#include "platform/dos/system.h"
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace dos {
+
+// An open stream. Writes go straight to the host file (no cache), so what a program wrote
+// before a power cut is on disk; reads go through a small read-ahead buffer.
+struct File {
+    enum class Kind { Disk, Null, Console };
+    Kind kind = Kind::Disk;
+    int fd = -1;
+    bool readable = false, writable = false, text = true;
+    bool eof = false, error = false;
+    bool ctrl_z = false; // text input met Ctrl-Z: it stays at its end
+    std::vector<unsigned char> buffer;
+    std::size_t position = 0; // next byte of `buffer` to hand out
+    int owner = 0;            // process id
+    std::string path;         // full DOS path
+
+    File() = default;
+    File(const File&) = delete;
+    File& operator=(const File&) = delete;
+    ~File();
+};
+
+struct System::State {
+    explicit State(System& system) : sys(system) {}
+
+    struct Handle {
+        int owner = 0;
+        CharacterDevice* device = nullptr; // a device, else a disk file
+        int fd = -1;
+    };
+    struct Process {
+        int id = 0;
+        std::uint16_t psp = 0;
+        std::uint16_t end = 0; // first segment above its heap
+        FarHeap heap;
+    };
+
+    System& sys;
+    char drive = 'C';
+    std::map<char, std::vector<std::string>> cwd; // per drive letter, components upper case
+    std::vector<std::unique_ptr<File>> files;
+    std::map<int, Handle> handles;
+    std::vector<std::unique_ptr<CharacterDevice>> devices; // in load order
+    std::vector<Process> processes; // [0]: calls made outside any program
+    int next_process_id = 1;
+    std::optional<std::uint8_t> pending_scan;
+
+    // ---- paths ----
+    std::vector<std::string> device_names() const;
+    std::optional<paths::DosPath> absolute(std::string_view path);
+    struct Target {
+        paths::DosPath dos;
+        std::optional<std::string> device; // the name is a device (NUL, CON, VIZZDRVX, ...)
+        paths::Located where;               // valid when !device
+    };
+    // Resolves a program's path; sets last_error and gives nullopt on failure.
+    std::optional<Target> resolve(std::string_view path);
+
+    // ---- errors and faults ----
+    void fail(int code) { sys.last_error_ = code; }
+    // Counts the operation; true when it is to fail (then the error is recorded).
+    bool faulted(Operation kind, File* file = nullptr);
+
+    // ---- files and handles ----
+    File* find(File* file) const;
+    void close_owned_by(int process_id);
+    void close_all();
+
+    // ---- processes ----
+    Process& running() { return processes.back(); }
+    void reset_processes();
+
+    struct Program {
+        ProgramEntry entry = nullptr;
+        std::string given; // the path as asked for, with the extension that was found
+        paths::DosPath dos; // where it was found
+    };
+    // Finds a program file (without an extension: .COM, .EXE, .BAT) and the built-in program
+    // its stub names. `error` says why not, for the run's report; last_error is set too.
+    std::optional<Program> load(std::string_view path, std::string& error);
+    // execvp's look-up: `name` in the current directory, then in each PATH directory (only
+    // where it says when it holds a drive or directory). The full DOS path of the first file.
+    std::optional<std::string> search(std::string_view name);
+    // argv[0] as DOS hands it: the path as asked for, made full with drive and directory.
+    std::string full_path(const Program& program);
+    // Runs the program as a new process above the running one: its exit status, or nullopt
+    // when it does not fit in memory. Every other end of the program passes through.
+    std::optional<int> execute(const Program& program, const std::string& argv0,
+                               const std::vector<std::string>& args);
+};
+
+// INT 21h function 2Ch from the BIOS tick count.
+struct time time_of_day(pc::Machine& machine);
+
+} // namespace dos

@@ -1,0 +1,423 @@
+#include "platform/dos/system.h"
+
+#include "platform/bus/machine.h"
+#include "platform/bus/pc.h"
+#include "platform/dos/state.h"
+#include "platform/dos/stub.h"
+
+#include <algorithm>
+#include <cctype>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace dos {
+
+namespace {
+
+thread_local System* bound = nullptr;
+
+// Conventional memory below this segment is DOS's own (kernel, buffers, the shell).
+constexpr std::uint16_t first_program_segment = 0x0800;
+
+std::map<std::string, ProgramEntry>& programs() {
+    static std::map<std::string, ProgramEntry> registry;
+    return registry;
+}
+
+std::map<std::string, DriverFactory>& drivers() {
+    static std::map<std::string, DriverFactory> registry;
+    return registry;
+}
+
+std::string lower(std::string_view s) {
+    std::string out(s);
+    for (char& c : out)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return out;
+}
+
+std::string_view trim(std::string_view s) {
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r'))
+        s.remove_suffix(1);
+    return s;
+}
+
+// A text file of the boot drive read as DOS reads CONFIG.SYS and AUTOEXEC.BAT: lines ended
+// by LF or CR LF, Ctrl-Z ends it.
+std::optional<std::vector<std::string>> read_lines(const fs::path& host) {
+    std::ifstream in(host, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (const auto z = data.find('\x1A'); z != std::string::npos) data.resize(z);
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    while (start < data.size()) {
+        auto end = data.find('\n', start);
+        if (end == std::string::npos) end = data.size();
+        std::string line = data.substr(start, end - start);
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        lines.push_back(std::move(line));
+        start = end + 1;
+    }
+    return lines;
+}
+
+// %NAME% replaced by the variable's value (nothing when unset); %% is one %.
+std::string expand(std::string_view text, const System& system) {
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '%') {
+            out += text[i];
+            continue;
+        }
+        const auto close = text.find('%', i + 1);
+        if (close == std::string_view::npos) {
+            out += text.substr(i);
+            break;
+        }
+        if (close == i + 1) {
+            out += '%';
+        } else if (const char* value = system.getenv(text.substr(i + 1, close - i - 1))) {
+            out += value;
+        }
+        i = close;
+    }
+    return out;
+}
+
+// The leading letters of a command line and what follows them.
+std::pair<std::string, std::string_view> command_word(std::string_view line) {
+    std::size_t n = 0;
+    while (n < line.size() && std::isalpha(static_cast<unsigned char>(line[n]))) ++n;
+    return {paths::upper(line.substr(0, n)), line.substr(n)};
+}
+
+} // namespace
+
+// ---- registries --------------------------------------------------------------------------
+
+void register_program(std::string name, ProgramEntry entry) { programs()[lower(name)] = entry; }
+
+ProgramEntry find_program(std::string_view name) {
+    const auto it = programs().find(lower(name));
+    return it == programs().end() ? nullptr : it->second;
+}
+
+void register_driver(std::string name, DriverFactory factory) {
+    drivers()[lower(name)] = std::move(factory);
+}
+
+const DriverFactory* find_driver(std::string_view name) {
+    const auto it = drivers().find(lower(name));
+    return it == drivers().end() ? nullptr : &it->second;
+}
+
+std::string_view end_name(RunOutcome::End end) {
+    switch (end) {
+    case RunOutcome::End::Exit: return "exit";
+    case RunOutcome::End::Restart: return "restart";
+    case RunOutcome::End::Exec: return "exec";
+    case RunOutcome::End::NoKeys: return "no-keys";
+    case RunOutcome::End::PowerCut: return "power-cut";
+    case RunOutcome::End::Error: return "error";
+    }
+    return "error";
+}
+
+// ---- binding -----------------------------------------------------------------------------
+
+System& current() {
+    if (!bound) throw std::logic_error("no DOS is bound to this thread");
+    return *bound;
+}
+
+bool has_current() { return bound != nullptr; }
+
+SystemBinding::SystemBinding(System& system) : previous_(bound) { bound = &system; }
+SystemBinding::~SystemBinding() { bound = previous_; }
+
+// ---- state -------------------------------------------------------------------------------
+
+File::~File() {
+    if (fd >= 0) ::close(fd);
+}
+
+std::vector<std::string> System::State::device_names() const {
+    std::vector<std::string> names{"NUL", "CON", "PRN", "AUX", "CLOCK$", "COM1", "COM2",
+                                   "COM3", "COM4", "LPT1", "LPT2", "LPT3"};
+    for (const auto& device : devices) names.emplace_back(device->name());
+    return names;
+}
+
+std::optional<paths::DosPath> System::State::absolute(std::string_view path) {
+    int error = 0;
+    auto dos = paths::absolute(
+        path, drive, [this](char letter) { return cwd[letter]; }, error);
+    if (!dos) fail(error);
+    return dos;
+}
+
+std::optional<System::State::Target> System::State::resolve(std::string_view path) {
+    auto dos = absolute(path);
+    if (!dos) return std::nullopt;
+    Target target{*dos, std::nullopt, {}};
+    if (!dos->parts.empty())
+        if (auto device = paths::device_of(dos->parts.back(), device_names())) {
+            target.device = device;
+            return target;
+        }
+    const auto root = sys.drive_folder(dos->drive);
+    if (!root) {
+        fail(paths::invalid_drive);
+        return std::nullopt;
+    }
+    int error = 0;
+    const auto where = paths::locate(*root, *dos, error);
+    if (!where) {
+        fail(error);
+        return std::nullopt;
+    }
+    target.where = *where;
+    return target;
+}
+
+bool System::State::faulted(Operation kind, File* file) {
+    const auto error = sys.faults_.count(kind);
+    if (!error) return false;
+    fail(dos_error_code(*error));
+    if (file) file->error = true;
+    return true;
+}
+
+File* System::State::find(File* file) const {
+    for (const auto& f : files)
+        if (f.get() == file) return file;
+    return nullptr;
+}
+
+void System::State::close_owned_by(int process_id) {
+    std::erase_if(files, [&](const auto& f) { return f->owner == process_id; });
+    for (auto it = handles.begin(); it != handles.end();) {
+        if (it->second.owner == process_id) {
+            if (it->second.fd >= 0) ::close(it->second.fd);
+            it = handles.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+void System::State::close_all() {
+    files.clear();
+    for (auto& [number, handle] : handles)
+        if (handle.fd >= 0) ::close(handle.fd);
+    handles.clear();
+}
+
+void System::State::reset_processes() {
+    processes.clear();
+    const std::uint16_t heap_start = first_program_segment + 0x1000;
+    const std::uint32_t room = (pc::Machine::conventional_memory >> 4) - heap_start;
+    const std::uint32_t paragraphs = std::min<std::uint32_t>((sys.settings_.heap + 15) / 16, room);
+    processes.push_back({0, first_program_segment,
+                         static_cast<std::uint16_t>(heap_start + paragraphs),
+                         FarHeap(heap_start, paragraphs)});
+}
+
+// ---- System ------------------------------------------------------------------------------
+
+System::System(pc::Machine& machine, std::filesystem::path pc_folder, Settings settings)
+    : machine_(machine), folder_(std::move(pc_folder)), settings_(settings),
+      state_(std::make_unique<State>(*this)) {
+    state_->drive = drive_folder('C') ? 'C' : drive_folder('A') ? 'A' : 'C';
+    state_->reset_processes();
+    install_services();
+}
+
+System::~System() {
+    state_->close_all();
+    // The machine may outlive us: INT 21h then finds no DOS.
+    machine_.set_service(0x21, [](pc::REGS& regs, pc::SREGS&) {
+        regs.x.ax = 1;
+        regs.x.cflag = 1;
+    });
+}
+
+void System::boot() {
+    State& s = *state_;
+    s.close_all();
+    s.devices.clear();
+    s.cwd.clear();
+    s.pending_scan.reset();
+    s.reset_processes();
+    env_.clear();
+    boot_messages_.clear();
+    s.drive = drive_folder('C') ? 'C' : drive_folder('A') ? 'A' : 'C';
+    const std::string root = std::string{s.drive} + ":\\";
+
+    if (const auto config = host_path(root + "CONFIG.SYS"); config && fs::is_regular_file(*config)) {
+        const auto lines = read_lines(*config);
+        for (std::size_t n = 0; lines && n < lines->size(); ++n) {
+            const std::string where = root + "CONFIG.SYS line " + std::to_string(n + 1) + ": ";
+            auto [word, rest] = command_word(trim((*lines)[n]));
+            if (word != "DEVICE" && word != "DEVICEHIGH") continue;
+            rest = trim(rest);
+            if (!rest.empty() && rest.front() == '=') rest = trim(rest.substr(1));
+            // DEVICEHIGH's own options come before the file: /L:1,2345 /S SIZE=1A00.
+            while (word == "DEVICEHIGH" && !rest.empty() &&
+                   (rest.front() == '/' || paths::upper(rest.substr(0, 5)) == "SIZE=")) {
+                const auto blank = rest.find_first_of(" \t");
+                rest = blank == std::string_view::npos ? std::string_view{} : trim(rest.substr(blank));
+            }
+            const auto blank = rest.find_first_of(" \t");
+            const std::string file(rest.substr(0, blank));
+            const std::string_view parameters =
+                blank == std::string_view::npos ? std::string_view{} : trim(rest.substr(blank));
+            if (file.empty()) {
+                boot_messages_.push_back(where + "no driver file");
+                continue;
+            }
+            const auto host = host_path(file);
+            std::optional<Stub> stub;
+            if (host && fs::is_regular_file(*host) && fs::file_size(*host) <= stub_max_size) {
+                std::ifstream in(*host, std::ios::binary);
+                const std::string data((std::istreambuf_iterator<char>(in)),
+                                       std::istreambuf_iterator<char>());
+                stub = parse_stub(data);
+            } else if (!host || !fs::exists(*host)) {
+                boot_messages_.push_back(where + file + " not found");
+                continue;
+            }
+            if (!stub || stub->kind != Stub::Kind::Driver) {
+                boot_messages_.push_back(where + file + " is not a driver");
+                continue;
+            }
+            if (!load_driver(stub->name, stub->version, parameters))
+                boot_messages_.push_back(where + "driver '" + stub->name + "' is not built in");
+        }
+    }
+
+    if (const auto autoexec = host_path(root + "AUTOEXEC.BAT");
+        autoexec && fs::is_regular_file(*autoexec)) {
+        const auto lines = read_lines(*autoexec);
+        for (std::size_t n = 0; lines && n < lines->size(); ++n) {
+            std::string_view line = trim((*lines)[n]);
+            if (!line.empty() && line.front() == '@') line = trim(line.substr(1));
+            const auto [word, rest] = command_word(line);
+            if (word == "PATH" && (rest.empty() || rest.front() == ' ' || rest.front() == '\t' ||
+                                   rest.front() == '=' || rest.front() == ';')) {
+                std::string_view value = trim(rest);
+                if (!value.empty() && value.front() == '=') value = trim(value.substr(1));
+                if (value.empty()) continue; // PATH alone shows the path
+                if (value == ";") {
+                    setenv("PATH", "");
+                    continue;
+                }
+                // The PATH command stores its value upper case.
+                setenv("PATH", paths::upper(expand(value, *this)));
+            } else if (word == "SET" && !rest.empty() && (rest.front() == ' ' || rest.front() == '\t')) {
+                const std::string_view assignment = trim(rest);
+                const auto equals = assignment.find('=');
+                if (equals == std::string_view::npos || equals == 0) continue;
+                const std::string_view name = trim(assignment.substr(0, equals));
+                setenv(name, expand(assignment.substr(equals + 1), *this));
+            }
+        }
+    }
+}
+
+const char* System::getenv(std::string_view name) const {
+    const auto it = env_.find(paths::upper(name));
+    return it == env_.end() ? nullptr : it->second.c_str();
+}
+
+void System::setenv(std::string_view name, std::string value) {
+    const std::string key = paths::upper(name);
+    if (value.empty())
+        env_.erase(key);
+    else
+        env_[key] = std::move(value);
+}
+
+std::optional<fs::path> System::drive_folder(char letter) const {
+    return paths::drive_root(folder_, letter);
+}
+
+std::optional<fs::path> System::host_path(std::string_view dos_path) const {
+    const int saved = last_error_;
+    auto target = state_->resolve(dos_path);
+    state_->fail(saved); // a look-up for the host is no DOS call of the program
+
+    if (!target || target->device) return std::nullopt;
+    return target->where.host;
+}
+
+std::string System::current_directory() const {
+    return paths::DosPath{state_->drive, state_->cwd[state_->drive]}.text();
+}
+
+bool System::load_driver(std::string_view name, unsigned version, std::string_view parameters) {
+    const DriverFactory* factory = find_driver(name);
+    if (!factory) return false;
+    device_line_ = std::string(parameters);
+    struct Clear {
+        std::string& line;
+        ~Clear() { line.clear(); }
+    } clear{device_line_};
+    auto device = (*factory)(*this, version);
+    if (!device) return false;
+    install_device(std::move(device));
+    return true;
+}
+
+void System::install_device(std::unique_ptr<CharacterDevice> device) {
+    state_->devices.push_back(std::move(device));
+}
+
+CharacterDevice* System::find_device(std::string_view name) const {
+    // DOS searches its device chain from the driver loaded last.
+    for (auto it = state_->devices.rbegin(); it != state_->devices.rend(); ++it)
+        if (paths::iequals((*it)->name(), name)) return it->get();
+    return nullptr;
+}
+
+std::uint32_t System::heap_largest_free() const {
+    return state_->processes.back().heap.largest_free_bytes();
+}
+
+int System::depth() const { return static_cast<int>(state_->processes.size()) - 1; }
+
+// ---- console and keyboard ----------------------------------------------------------------
+
+void System::write_console(std::string_view text) {
+    console_ += text;
+    machine_.spend(pc::timing::console_output_char * text.size());
+    if (sink_) sink_(text);
+}
+
+int System::getch() {
+    machine_.spend(pc::timing::dos_call);
+    if (state_->pending_scan) {
+        const int scan_code = *state_->pending_scan;
+        state_->pending_scan.reset();
+        return scan_code;
+    }
+    for (;;) {
+        std::optional<Key> key;
+        if (keyboard_) key = keyboard_->next();
+        if (!key) throw KeysExhausted{};
+        machine_.spend(key_wait);
+        switch (key->kind) {
+        case Key::Kind::Click: continue; // for Windows dialogs; DOS has no use for it
+        case Key::Kind::Extended: state_->pending_scan = key->scan; return 0;
+        case Key::Kind::Character: return key->code;
+        }
+    }
+}
+
+} // namespace dos
