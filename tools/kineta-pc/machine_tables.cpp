@@ -1,0 +1,28 @@
+// The tables of machine.toml and their handlers, in the order their devices are built (the
+// interrupt controller before the devices that raise its lines). Each area's handlers live in
+// its own tables_<area>.cpp; add one declaration and one entry here.
+#include "tools/kineta-pc/machine_file.h"
+
+namespace launcher {
+
+Builder read_dos_table(Table& table);
+Builder read_memory_table(Table& table);
+Builder read_switcher_table(Table& table);
+Builder read_graphics_table(Table& table);
+Builder read_audio_table(Table& table);
+
+namespace {
+
+const TableHandler handlers[] = {
+    {"dos", false, read_dos_table},
+    {"memory", false, read_memory_table},
+    {"switcher", false, read_switcher_table},
+    {"graphics", false, read_graphics_table},
+    {"audio", false, read_audio_table},
+};
+
+} // namespace
+
+std::span<const TableHandler> table_handlers() { return handlers; }
+
+} // namespace launcher

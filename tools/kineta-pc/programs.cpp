@@ -1,0 +1,27 @@
+#include "tools/kineta-pc/programs.h"
+
+#include "platform/dos/smartdrv.h"
+#include "platform/dos/system.h"
+#include "platform/vizzdrv/driver.h"
+#include "setup/control/main.h"
+#include "setup/control/state.h"
+
+namespace launcher {
+
+namespace {
+
+// Each start of setup finds its statics as a fresh load of SETUP.EXE would.
+int setup_entry(int argc, char** argv) {
+    setup_load_statics();
+    return setup_main(argc, argv);
+}
+
+} // namespace
+
+void register_builtins() {
+    dos::register_program("setup", setup_entry);
+    dos::register_smartdrv();
+    vizzdrv::register_driver();
+}
+
+} // namespace launcher

@@ -1,0 +1,61 @@
+#include "tools/kineta-pc/report.h"
+
+#include "platform/conio/screen_dump.h"
+#include "tools/kineta-pc/machine_file.h"
+
+namespace launcher {
+
+namespace {
+
+// The console holds the bytes the program wrote, code page 437; JSON strings are UTF-8.
+std::string console_text(const std::string& bytes) {
+    std::string text;
+    for (const char c : bytes) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x80) text += c;
+        else text += conio::cp437_to_utf8(byte);
+    }
+    return text;
+}
+
+} // namespace
+
+nlohmann::json run_json(const RunRecord& record) {
+    const dos::RunOutcome& outcome = record.outcome;
+    nlohmann::json run;
+    run["program"] = outcome.program;
+    run["args"] = outcome.args;
+    run["boot"] = record.boot;
+    run["end"] = std::string(dos::end_name(outcome.end));
+    if (outcome.end == dos::RunOutcome::End::Exit) run["status"] = outcome.status;
+    if (outcome.end == dos::RunOutcome::End::Exec && outcome.exec)
+        run["exec"] = {{"path", outcome.exec->path},
+                       {"args", outcome.exec->args},
+                       {"cwd", outcome.exec->cwd}};
+    if (outcome.end == dos::RunOutcome::End::Restart) run["warm"] = outcome.warm;
+    if (outcome.end == dos::RunOutcome::End::Error) run["error"] = outcome.error;
+    run["console"] = console_text(outcome.console);
+    run["screen"] = record.screen;
+    run["attrs"] = record.attrs;
+    return run;
+}
+
+nlohmann::json report_json(const RunSummary& summary, const MachineContext* context) {
+    nlohmann::json report;
+    report["machine"] = summary.machine;
+    report["boots"] = summary.boots;
+    report["virtual_ms"] = summary.virtual_ns / 1'000'000;
+    report["boot_messages"] = summary.boot_messages;
+    report["runs"] = nlohmann::json::array();
+    for (const RunRecord& record : summary.runs) report["runs"].push_back(run_json(record));
+    if (context) context->fill_report(report);
+    return report;
+}
+
+std::string screen_file_text(const std::vector<std::string>& screen) {
+    std::string text;
+    for (const std::string& row : screen) text += row + "\n";
+    return text;
+}
+
+} // namespace launcher

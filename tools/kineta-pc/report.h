@@ -1,0 +1,37 @@
+// The report of a run (JSON, docs/report.md): the machine, the boots, the virtual time and,
+// for every program that ran, how it ended, what it wrote and the screen it left; then the
+// fields the devices add (the switcher card's EEPROM).
+#pragma once
+#include "platform/dos/system.h"
+
+#include <nlohmann/json.hpp>
+
+#include <string>
+#include <vector>
+
+namespace launcher {
+
+class MachineContext;
+
+struct RunRecord {
+    dos::RunOutcome outcome;
+    int boot = 1;                    // which boot of the run it ran in
+    std::vector<std::string> screen; // 25 rows of 80 characters, UTF-8
+    std::vector<std::string> attrs;  // 25 rows of 160 hex digits
+};
+
+struct RunSummary {
+    std::string machine;
+    int boots = 0;
+    unsigned long long virtual_ns = 0;
+    std::vector<RunRecord> runs;
+    std::vector<std::string> boot_messages; // what each boot skipped, "boot 1: ..."
+};
+
+nlohmann::json run_json(const RunRecord& record);
+nlohmann::json report_json(const RunSummary& summary, const MachineContext* context);
+
+// The screen file: the rows, each ended by "\n".
+std::string screen_file_text(const std::vector<std::string>& screen);
+
+} // namespace launcher

@@ -1,0 +1,173 @@
+#include "tools/kineta-pc/run.h"
+
+#include "platform/bus/machine.h"
+#include "platform/conio/screen_dump.h"
+#include "platform/devices/vga.h"
+#include "platform/dos/system.h"
+#include "tools/kineta-pc/front_end.h"
+#include "tools/kineta-pc/machine_file.h"
+#include "tools/kineta-pc/pc_folder.h"
+#include "tools/kineta-pc/programs.h"
+#include "tools/kineta-pc/report.h"
+
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <ostream>
+#include <set>
+#include <sstream>
+
+namespace fs = std::filesystem;
+
+namespace launcher {
+
+namespace {
+
+using End = dos::RunOutcome::End;
+
+std::string read_text(const fs::path& path, const char* what) {
+    std::error_code error;
+    std::ifstream in;
+    if (fs::is_regular_file(path, error)) in.open(path, std::ios::binary);
+    if (!in.is_open()) throw InputError(std::string(what) + " " + path.string() + ": cannot be read");
+    std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    if (in.bad()) throw InputError(std::string(what) + " " + path.string() + ": cannot be read");
+    return text;
+}
+
+// The key script of the command line, or nullopt when there is none.
+std::optional<std::vector<dos::Key>> read_keys(const RunOptions& options) {
+    std::string text;
+    std::string where;
+    if (options.keys) {
+        text = *options.keys;
+        where = "--keys";
+    } else if (options.keys_file) {
+        text = read_text(*options.keys_file, "--keys-file");
+        where = options.keys_file->string();
+    } else {
+        return std::nullopt;
+    }
+    dos::KeyScript script = dos::parse_key_script(text);
+    if (!script.ok()) throw InputError(where + ": " + script.error->message());
+    return std::move(script.keys);
+}
+
+std::set<std::string> device_list(const std::string& text) {
+    std::set<std::string> devices;
+    std::istringstream in(text);
+    for (std::string name; std::getline(in, name, ',');)
+        if (!name.empty()) devices.insert(name);
+    return devices;
+}
+
+void write_file(const fs::path& path, const std::string& text, const char* what) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << text;
+    out.close();
+    if (!out) throw std::runtime_error(std::string("cannot write the ") + what + " to " + path.string());
+}
+
+// Opens an output file now, so a bad path is found before anything runs.
+void check_writable(const std::optional<fs::path>& path, const char* option) {
+    if (!path) return;
+    std::error_code error;
+    const bool existed = fs::exists(*path, error);
+    std::ofstream out(*path, std::ios::binary | std::ios::app);
+    if (!out) throw InputError(std::string(option) + " " + path->string() + ": cannot be written");
+    out.close();
+    if (!existed) fs::remove(*path, error);
+}
+
+} // namespace
+
+int run_pc(const RunOptions& options, std::ostream& out, std::ostream& err) {
+    // Everything is read and checked before the PC folder is touched.
+    require_pc_folder(options.folder);
+    const auto keys = read_keys(options);
+    const MachineFile file = read_machine_file(options.folder / machine_file_name);
+    check_writable(options.screen, "--screen");
+    check_writable(options.report, "--report");
+    std::ofstream trace_out;
+    if (options.trace) {
+        trace_out.open(*options.trace, std::ios::binary | std::ios::trunc);
+        if (!trace_out) throw InputError("--trace " + options.trace->string() + ": cannot be written");
+    }
+
+    register_builtins();
+    pc::Machine machine;
+    if (options.trace) machine.trace().enable(trace_out, device_list(options.trace_devices));
+    pc::Vga& vga = machine.add<pc::Vga>(machine);
+    dos::System system(machine, options.folder);
+    MachineContext context(machine, options.folder, &system);
+    build_machine(file, context);
+    system.set_heap_size(context.dos_settings().heap);
+
+    refresh_product_files(options.folder);
+
+    std::unique_ptr<FrontEnd> front_end = make_front_end(keys, options.allow_terminal, vga, system, out);
+
+    RunSummary summary;
+    summary.machine = file.name;
+    int status = exit_normal;
+    bool more_boots = true;
+    while (more_boots) {
+        if (summary.boots == max_boots) {
+            err << "kineta-pc: the PC restarted at each of " << max_boots << " boots; stopped\n";
+            status = exit_failure;
+            break;
+        }
+        machine.reset();
+        context.booted();
+        system.boot();
+        ++summary.boots;
+        for (const std::string& message : system.boot_messages())
+            summary.boot_messages.push_back("boot " + std::to_string(summary.boots) + ": " + message);
+
+        dos::RunOutcome outcome = system.run(options.start, options.args);
+        int programs = 1;
+        more_boots = false;
+        for (;;) {
+            RunRecord record{outcome, summary.boots, conio::screen_text(vga), conio::screen_attrs(vga)};
+            summary.runs.push_back(std::move(record));
+            if (options.once) break;
+            if (outcome.end == End::Exec && outcome.exec) {
+                if (programs == max_programs_per_boot) {
+                    err << "kineta-pc: " << max_programs_per_boot
+                        << " programs replaced each other in one boot; stopped\n";
+                    status = exit_failure;
+                    break;
+                }
+                ++programs;
+                outcome = system.run(*outcome.exec);
+                continue;
+            }
+            more_boots = outcome.end == End::Restart;
+            break;
+        }
+        if (status != exit_normal) break;
+        switch (outcome.end) {
+        case End::NoKeys: status = exit_keys_exhausted; break;
+        case End::Error:
+            err << "kineta-pc: " << outcome.program << ": " << outcome.error << "\n";
+            status = exit_failure;
+            break;
+        case End::PowerCut:
+            err << "kineta-pc: the power was cut while " << outcome.program << " ran\n";
+            status = exit_failure;
+            break;
+        default: break;
+        }
+    }
+    summary.virtual_ns = machine.clock().now();
+    front_end->finish(summary);
+
+    const std::vector<std::string> last_screen = conio::screen_text(vga);
+    if (options.screen) write_file(*options.screen, screen_file_text(last_screen), "screen");
+    if (options.report)
+        write_file(*options.report, report_json(summary, &context).dump(2) + "\n", "report");
+    context.save();
+    return status;
+}
+
+} // namespace launcher

@@ -1,0 +1,43 @@
+// A run of the virtual PC: the PC folder's machine built, DOS booted, the installation
+// program run, the PC booted again after a restart, the replacement program run after an
+// exec; at the end the last screen, the report and the non-volatile state written.
+#pragma once
+#include <filesystem>
+#include <iosfwd>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace launcher {
+
+inline constexpr int max_boots = 4;
+// Programs one boot may chain by replacing themselves before the run is called a loop.
+inline constexpr int max_programs_per_boot = 16;
+
+// Exit statuses of kineta-pc.
+inline constexpr int exit_normal = 0;
+inline constexpr int exit_failure = 1;
+inline constexpr int exit_bad_input = 2;
+inline constexpr int exit_keys_exhausted = 3;
+
+struct RunOptions {
+    std::filesystem::path folder;
+    bool once = false;
+    std::string start = "A:\\SETUP.EXE";
+    std::optional<std::string> keys;                 // a key script
+    std::optional<std::filesystem::path> keys_file;  // a file holding one
+    std::optional<std::filesystem::path> screen;     // the last screen, text
+    std::optional<std::filesystem::path> report;     // the report, JSON
+    std::optional<std::filesystem::path> trace;      // device trace
+    std::string trace_devices;                       // comma-separated; empty: all
+    std::vector<std::string> args;                   // the program's arguments
+    // Use the terminal as keyboard and screen when there is no key script and stdin and
+    // stdout are terminals.
+    bool allow_terminal = true;
+};
+
+// Runs the PC: the programs' standard output goes to `out` when a key script drives the run,
+// messages to `err`. Gives kineta-pc's exit status.
+int run_pc(const RunOptions& options, std::ostream& out, std::ostream& err);
+
+} // namespace launcher
