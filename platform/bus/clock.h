@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <optional>
 
 namespace pc {
 
@@ -25,6 +26,11 @@ public:
     EventId schedule(Nanoseconds at, std::function<void()> action);
     void cancel(EventId id);
     void cancel_all();
+    // When the earliest scheduled event falls due; nothing when none is scheduled.
+    std::optional<Nanoseconds> next_due() const {
+        if (events_.empty()) return std::nullopt;
+        return events_.begin()->first.at;
+    }
 
 private:
     struct Key {

@@ -113,6 +113,21 @@ void Machine::spend(timing::Nanoseconds ns) {
     deliver_interrupts();
 }
 
+void Machine::read_clock(timing::Nanoseconds cost) {
+    const bool waiting = clock_.now() == clock_read_at_;
+    const timing::Nanoseconds before = clock_.now();
+    spend(cost);
+    if (waiting && clock_.now() == before + cost) {
+        // The first moment the tick count is one more than now (bios_ticks' arithmetic).
+        const std::uint64_t next_tick = std::uint64_t{bios_ticks()} + 1;
+        const std::uint64_t us = (next_tick * 65'536 * 1'000'000 + 1'193'181) / 1'193'182;
+        timing::Nanoseconds target = us * 1'000;
+        if (const auto due = clock_.next_due(); due && *due < target) target = *due;
+        if (target > clock_.now()) spend(target - clock_.now());
+    }
+    clock_read_at_ = clock_.now();
+}
+
 void Machine::set_irq(int line, bool high) {
     if (pic_) pic_->set_line(line, high);
 }

@@ -340,7 +340,7 @@ int puts_stdout(std::string_view text) {
 
 void gettime(struct time* now) {
     auto& machine = current().machine();
-    machine.spend(pc::timing::dos_call);
+    machine.read_clock(pc::timing::dos_call);
     if (now) *now = time_of_day(machine);
 }
 
