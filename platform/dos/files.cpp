@@ -90,6 +90,11 @@ bool put(File& f, std::string_view bytes) {
         f.error = true;
         return false;
     }
+    if (f.kind == File::Kind::Console) {
+        // The console text keeps the program's own line ends, as printf's does.
+        current().write_console(bytes);
+        return true;
+    }
     std::string translated;
     if (f.text) {
         translated.reserve(bytes.size() + bytes.size() / 8);
@@ -101,7 +106,7 @@ bool put(File& f, std::string_view bytes) {
     }
     switch (f.kind) {
     case File::Kind::Null: return true;
-    case File::Kind::Console: current().write_console(bytes); return true;
+    case File::Kind::Console: break;
     case File::Kind::Disk: break;
     }
     if (f.position < f.buffer.size()) {

@@ -1,0 +1,236 @@
+// Files in text and binary mode, rename, delete and length, drives and directories.
+#include "platform/dos/dos.h"
+#include "platform/dos/test_pc.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+namespace dos {
+namespace {
+
+using Files = testing::TestPc;
+
+std::vector<std::string> lines_of(File* f, int size = 250) {
+    std::vector<std::string> lines;
+    std::vector<char> buffer(static_cast<std::size_t>(size));
+    while (fgets(buffer.data(), size, f)) lines.emplace_back(buffer.data());
+    return lines;
+}
+
+TEST_F(Files, TextModeReadsCrLfAsLineFeedAndStopsAtCtrlZ) {
+    struct Case {
+        std::string bytes;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {"one\r\ntwo\r\nthree", {"one\n", "two\n", "three"}},     // 0: last line without end
+        {"a\rb\r\n\n", {"a\rb\n", "\n"}},                         // 1: a lone CR stays
+        {"x\r\ny\x1Az\r\n", {"x\n", "y"}},                         // 2: Ctrl-Z ends the input
+        {"\x1A" "after\r\n", {}},                                  // 3: at once
+        {"end\r", {"end\r"}},                                      // 4: CR at the very end
+        {std::string(511, 'a') + "\r\nb", {std::string(249, 'a'), std::string(249, 'a'),
+                                           std::string(13, 'a') + "\n", "b"}}, // 5: CR LF across the read-ahead
+    };
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(i);
+        write("C/IN.TXT", cases[i].bytes);
+        File* f = fopen("C:\\IN.TXT", "rt");
+        ASSERT_NE(f, nullptr);
+        EXPECT_EQ(lines_of(f), cases[i].lines);
+        EXPECT_TRUE(feof(f));
+        EXPECT_FALSE(ferror(f));
+        EXPECT_EQ(fgetc(f), EOF); // stays at the end, even past a Ctrl-Z
+        EXPECT_EQ(fclose(f), 0);
+    }
+}
+
+TEST_F(Files, DefaultModeIsText) {
+    write("C/IN.TXT", "a\r\nb\x1A" "c");
+    File* f = fopen("IN.TXT", "r");
+    ASSERT_NE(f, nullptr);
+    char buffer[16];
+    std::memset(buffer, 0xCC, sizeof buffer);
+    EXPECT_EQ(fread(buffer, 1, sizeof buffer, f), 3u);
+    EXPECT_EQ(std::string(buffer, 3), "a\nb");
+    EXPECT_EQ(buffer[3], static_cast<char>(0xCC));
+    fclose(f);
+}
+
+TEST_F(Files, TextModeWritesLineFeedAsCrLf) {
+    File* f = fopen("C:\\OUT.TXT", "w+t");
+    ASSERT_NE(f, nullptr);
+    EXPECT_GE(fputs("[boot]\nshell=progman.exe\n", f), 0);
+    EXPECT_EQ(fputc('\n', f), '\n');
+    EXPECT_EQ(fwrite("x\ny", 1, 3, f), 3u);
+    EXPECT_EQ(fprintf(f, "%s=%d\n", "n", 42), 5);
+    EXPECT_EQ(fputc(0x1A, f), 0x1A); // written as it is: only reading gives it a meaning
+    EXPECT_EQ(fclose(f), 0);
+    EXPECT_EQ(read("C/OUT.TXT"), "[boot]\r\nshell=progman.exe\r\n\r\nx\r\nyn=42\r\n\x1A");
+}
+
+TEST_F(Files, TextRoundTripKeepsEveryByteButTheCtrlZ) {
+    const std::string original = "DEVICE=C:\\DOS\\HIMEM.SYS\r\n\r\nFILES=30\r\nlone\rcr\r\n";
+    write("C/CONFIG.SYS", original + "\x1A");
+    File* in = fopen("CONFIG.SYS", "rt");
+    File* out = fopen("CONFIG.NEW", "w+t");
+    ASSERT_NE(in, nullptr);
+    ASSERT_NE(out, nullptr);
+    char line[250];
+    while (fgets(line, sizeof line, in)) fputs(line, out);
+    fclose(in);
+    fclose(out);
+    EXPECT_EQ(read("C/CONFIG.NEW"), original);
+}
+
+TEST_F(Files, BinaryModeMovesBytesUnchanged) {
+    std::string bytes;
+    for (int i = 0; i < 256; ++i) bytes += static_cast<char>(i);
+    bytes += "\r\n\n\x1A\r";
+    write("A/KINDRV.SYS", bytes);
+    File* in = fopen("A:\\KINDRV.SYS", "rb");
+    File* out = fopen("C:\\KINDRV.SYS", "w+b");
+    ASSERT_NE(in, nullptr);
+    ASSERT_NE(out, nullptr);
+    char chunk[200];
+    std::size_t n;
+    while ((n = fread(chunk, 1, sizeof chunk, in)) > 0) EXPECT_EQ(fwrite(chunk, 1, n, out), n);
+    EXPECT_TRUE(feof(in));
+    EXPECT_EQ(filelength(in), static_cast<long>(bytes.size()));
+    EXPECT_EQ(filelength(out), static_cast<long>(bytes.size()));
+    fclose(in);
+    fclose(out);
+    EXPECT_EQ(read("C/KINDRV.SYS"), bytes);
+}
+
+TEST_F(Files, WriteModesCreateEmptyOrAppend) {
+    write("C/F.TXT", "old");
+    File* f = fopen("F.TXT", "ab");
+    ASSERT_NE(f, nullptr);
+    fputs("+more\n", f);
+    fclose(f);
+    EXPECT_EQ(read("C/F.TXT"), "old+more\n");
+    f = fopen("F.TXT", "a");
+    fputs("text\n", f);
+    fclose(f);
+    EXPECT_EQ(read("C/F.TXT"), "old+more\ntext\r\n");
+    f = fopen("F.TXT", "w");
+    fclose(f);
+    EXPECT_EQ(read("C/F.TXT"), "");
+    EXPECT_EQ(fopen("MISSING.TXT", "r"), nullptr);
+    EXPECT_EQ(fopen("MISSING.TXT", "r+"), nullptr);
+    EXPECT_EQ(dos().last_error(), 2);
+    EXPECT_FALSE(exists("C/MISSING.TXT"));
+}
+
+TEST_F(Files, ReadWriteModeWritesWhereTheReadingStopped) {
+    write("C/F.BIN", "0123456789");
+    File* f = fopen("F.BIN", "r+b");
+    ASSERT_NE(f, nullptr);
+    char two[2];
+    ASSERT_EQ(fread(two, 1, 2, f), 2u);
+    fputs("ab", f);
+    EXPECT_EQ(fgetc(f), '4');
+    fclose(f);
+    EXPECT_EQ(read("C/F.BIN"), "01ab456789");
+}
+
+TEST_F(Files, BadModesAndWrongDirectionFail) {
+    write("C/F.TXT", "x");
+    for (const char* mode : {"", "x", "rw", "rbt", "r++", "wbb", "tr"}) {
+        SCOPED_TRACE(mode);
+        EXPECT_EQ(fopen("F.TXT", mode), nullptr);
+    }
+    EXPECT_EQ(fopen("F.TXT", nullptr), nullptr);
+    File* f = fopen("F.TXT", "r");
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(fputs("y", f), EOF);
+    EXPECT_TRUE(ferror(f));
+    fclose(f);
+    f = fopen("G.TXT", "w");
+    EXPECT_EQ(fgetc(f), EOF);
+    EXPECT_TRUE(ferror(f));
+    fclose(f);
+    EXPECT_EQ(read("C/F.TXT"), "x");
+    EXPECT_EQ(fopen("C:\\", "r"), nullptr); // a directory is no file
+}
+
+TEST_F(Files, RenameDeleteAndLength) {
+    write("C/SYSTEM.INI", "12345");
+    write("C/VDX_NULL.VDX", "old temp");
+    EXPECT_EQ(rename("SYSTEM.INI", "VDX_NULL.VDX"), -1); // the target must not exist
+    EXPECT_EQ(read("C/SYSTEM.INI"), "12345");
+    EXPECT_EQ(read("C/VDX_NULL.VDX"), "old temp");
+    EXPECT_EQ(unlink("VDX_NULL.VDX"), 0);
+    EXPECT_FALSE(exists("C/VDX_NULL.VDX"));
+    EXPECT_EQ(unlink("VDX_NULL.VDX"), -1);
+    EXPECT_EQ(rename("SYSTEM.INI", "VDX_NULL.VDX"), 0);
+    EXPECT_FALSE(exists("C/SYSTEM.INI"));
+    EXPECT_EQ(read("C/VDX_NULL.VDX"), "12345");
+    EXPECT_EQ(rename("NOSUCH.INI", "X.INI"), -1);
+    EXPECT_EQ(rename("VDX_NULL.VDX", "A:\\X.INI"), -1); // not across drives
+    EXPECT_EQ(rename("VDX_NULL.VDX", "C:\\NODIR\\X.INI"), -1);
+    EXPECT_EQ(unlink("C:\\"), -1);
+    ASSERT_EQ(mkdir("DIR"), 0);
+    EXPECT_EQ(unlink("DIR"), -1); // a directory is not deleted by unlink
+    EXPECT_EQ(rename("VDX_NULL.VDX", "DIR\\MOVED.INI"), 0);
+    EXPECT_EQ(read("C/DIR/MOVED.INI"), "12345");
+    File* f = fopen("DIR\\MOVED.INI", "rb");
+    EXPECT_EQ(filelength(f), 5);
+    fclose(f);
+    EXPECT_EQ(filelength(nullptr), -1);
+    EXPECT_EQ(access("DIR\\MOVED.INI", 0), 0);
+    EXPECT_EQ(access("DIR\\GONE.INI", 0), -1);
+}
+
+TEST_F(Files, ClosedOrForeignStreamsAreRefused) {
+    File* f = fopen("X.TXT", "w");
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(fclose(f), 0);
+    EXPECT_EQ(fclose(f), EOF);
+    EXPECT_EQ(fputs("late", f), EOF);
+    EXPECT_EQ(fclose(nullptr), EOF);
+    EXPECT_EQ(read("C/X.TXT"), "");
+}
+
+TEST_F(Files, DrivesAndDirectories) {
+    write("C/WINDOWS/SYSTEM/VDXCOM.DRV", "x");
+    write("A/SETUP.EXE", "x");
+    char cwd[80];
+    EXPECT_EQ(_getdrive(), 3);
+    EXPECT_STREQ(getcwd(cwd, sizeof cwd), "C:\\");
+    EXPECT_EQ(chdir("windows\\system"), 0);
+    EXPECT_STREQ(getcwd(cwd, sizeof cwd), "C:\\WINDOWS\\SYSTEM");
+    EXPECT_EQ(access("VDXCOM.DRV", 0), 0);
+
+    // Each drive keeps its own directory; chdir on another drive doesn't change drives.
+    ASSERT_EQ(mkdir("A:\\INSTALL"), 0);
+    EXPECT_EQ(chdir("A:\\INSTALL"), 0);
+    EXPECT_EQ(_getdrive(), 3);
+    EXPECT_STREQ(getcwd(cwd, sizeof cwd), "C:\\WINDOWS\\SYSTEM");
+    EXPECT_EQ(_chdrive(1), 0);
+    EXPECT_STREQ(getcwd(cwd, sizeof cwd), "A:\\INSTALL");
+    EXPECT_EQ(access("..\\SETUP.EXE", 0), 0);
+    EXPECT_EQ(access("C:VDXCOM.DRV", 0), 0); // drive C's current directory
+
+    // Failures change nothing.
+    EXPECT_EQ(_chdrive(2), -1); // no B:
+    EXPECT_EQ(_chdrive(0), -1);
+    EXPECT_EQ(_chdrive(27), -1);
+    EXPECT_EQ(chdir("NOWHERE"), -1);
+    EXPECT_EQ(chdir("Q:\\"), -1);
+    EXPECT_EQ(chdir("..\\SETUP.EXE"), -1); // a file is no directory
+    EXPECT_EQ(_getdrive(), 1);
+    EXPECT_STREQ(getcwd(cwd, sizeof cwd), "A:\\INSTALL");
+    EXPECT_EQ(getcwd(cwd, 10), nullptr); // 'A:\INSTALL' and its NUL need 11
+    EXPECT_NE(getcwd(cwd, 11), nullptr);
+
+    EXPECT_EQ(mkdir("INSTALL"), 0);     // A:\INSTALL\INSTALL
+    EXPECT_EQ(mkdir("INSTALL"), -1);    // exists now
+    EXPECT_EQ(mkdir("NO\\SUCH"), -1);   // parent missing
+    EXPECT_EQ(mkdir("Q:\\DIR"), -1);    // drive missing
+    EXPECT_TRUE(std::filesystem::is_directory(host("A/INSTALL/INSTALL")));
+}
+
+} // namespace
+} // namespace dos
