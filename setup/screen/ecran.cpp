@@ -125,9 +125,8 @@ void EffaceEcran() {
 
 void UpdateStatus(const char* texte, int option) {
     if (option == 1) {
-        // Cut to 75 whatever the caller passes: the buffer cannot overflow.
-        std::snprintf(status, sizeof status, "%.175s%74s", texte, "");
-        status[75] = '\0';
+        // Padded with blanks and cut to exactly 75, so an empty text also blanks column 77.
+        std::snprintf(status, sizeof status, "%-75.75s", texte);
     }
     Affiche(status, ROUGECLAIR, BLEU, 3, 23);
 }

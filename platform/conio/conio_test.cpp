@@ -1,0 +1,281 @@
+#include "platform/conio/conio.h"
+
+#include "platform/bus/machine.h"
+#include "platform/bus/pc.h"
+#include "platform/conio/screen_dump.h"
+#include "platform/conio/terminal.h"
+#include "platform/devices/vga.h"
+
+#include <gtest/gtest.h>
+
+#include <curses.h> // the key codes the terminal library gives, for the mapping table
+
+#include <string>
+
+namespace {
+
+using Cell = pc::Vga::Cell;
+
+struct ConioTest : ::testing::Test {
+    pc::Machine machine;
+    pc::Vga& vga = machine.add<pc::Vga>(machine);
+    pc::MachineBinding bind{machine};
+
+    Cell at(int row, int column) const { return vga.cell(row - 1, column - 1); }
+    std::string text(int row, int column, int length) const {
+        std::string s;
+        for (int i = 0; i < length; ++i) s += static_cast<char>(at(row, column + i).character);
+        return s;
+    }
+};
+
+TEST_F(ConioTest, PowerOnStateIsGreyOnBlackAtTheTopLeft) {
+    EXPECT_EQ(conio::wherex(), 1);
+    EXPECT_EQ(conio::wherey(), 1);
+    EXPECT_EQ(conio::textcolor(14), 7);
+    EXPECT_EQ(conio::textbackground(1), 0);
+    EXPECT_EQ(conio::textcolor(4), 14) << "each call gives back the colour set before";
+    EXPECT_EQ(conio::textbackground(7), 1);
+}
+
+TEST_F(ConioTest, TextGoesToTheCellsInTheCurrentColours) {
+    conio::textcolor(14);
+    conio::textbackground(1);
+    conio::gotoxy(10, 3);
+    conio::cputs("Hi\xC9");
+    EXPECT_EQ(at(3, 10), (Cell{'H', 0x1E}));
+    EXPECT_EQ(at(3, 12), (Cell{0xC9, 0x1E}));
+    EXPECT_EQ(at(3, 13), (Cell{' ', 0x07}));
+    EXPECT_EQ(conio::wherex(), 13);
+    conio::putch('!');
+    EXPECT_EQ(at(3, 13), (Cell{'!', 0x1E}));
+    ASSERT_TRUE(vga.cursor());
+    EXPECT_EQ(vga.cursor()->row, 2);
+    EXPECT_EQ(vga.cursor()->column, 13) << "the hardware cursor follows the position";
+}
+
+TEST_F(ConioTest, LineFeedGoesToTheStartOfTheNextRowAndRowsWrap) {
+    conio::gotoxy(78, 5);
+    conio::cputs("abcd\nef\r\bg");
+    EXPECT_EQ(text(5, 78, 3), "abc");
+    EXPECT_EQ(text(6, 1, 2), "d ") << "past column 80 to the start of the next row";
+    EXPECT_EQ(text(7, 1, 2), "gf") << "line feed, carriage return, backspace at the left edge";
+}
+
+TEST_F(ConioTest, GotoxyIsRelativeToTheWindowAndIgnoredOutsideIt) {
+    conio::window(11, 6, 20, 8);
+    EXPECT_EQ(conio::wherex(), 1);
+    EXPECT_EQ(conio::wherey(), 1);
+    conio::gotoxy(2, 3);
+    conio::putch('x');
+    EXPECT_EQ(at(8, 12).character, 'x');
+    conio::gotoxy(11, 1);
+    EXPECT_EQ(conio::wherex(), 3) << "column 11 is outside a 10-column window";
+    conio::gotoxy(0, 1);
+    EXPECT_EQ(conio::wherey(), 3);
+    conio::window(0, 1, 80, 25); // outside the screen: ignored
+    conio::gotoxy(10, 3);
+    EXPECT_EQ(conio::wherex(), 10);
+    EXPECT_EQ(conio::wherey(), 3);
+    conio::window(20, 1, 10, 25); // left beyond right: ignored
+    conio::gotoxy(10, 3);
+    EXPECT_EQ(conio::wherex(), 10);
+}
+
+TEST_F(ConioTest, ScrollUpMovesTheWindowOnlyAndBlanksInTheCurrentColours) {
+    for (int r = 1; r <= 25; ++r)
+        for (int c = 1; c <= 80; ++c)
+            vga.set_cell(r - 1, c - 1, {static_cast<std::uint8_t>('A' + r - 1), 0x4E});
+    conio::textcolor(14);
+    conio::textbackground(1);
+    conio::window(2, 19, 79, 21);
+    conio::scroll_up(1);
+    EXPECT_EQ(at(19, 2).character, 'A' + 19);
+    EXPECT_EQ(at(20, 79).character, 'A' + 20);
+    EXPECT_EQ(at(21, 40), (Cell{' ', 0x1E}));
+    EXPECT_EQ(at(19, 1).character, 'A' + 18) << "column 1 is outside the window";
+    EXPECT_EQ(at(22, 40).character, 'A' + 21);
+    conio::scroll_up(3);
+    for (int r = 19; r <= 21; ++r) {
+        EXPECT_EQ(at(r, 2), (Cell{' ', 0x1E}));
+        EXPECT_EQ(at(r, 79), (Cell{' ', 0x1E}));
+        EXPECT_EQ(at(r, 80).character, 'A' + r - 1);
+    }
+    EXPECT_EQ(at(18, 40).character, 'A' + 17);
+}
+
+TEST_F(ConioTest, WritingPastTheLastRowScrollsTheWindow) {
+    conio::window(1, 1, 80, 25);
+    conio::gotoxy(1, 25);
+    conio::cputs("bottom\n");
+    EXPECT_EQ(text(24, 1, 6), "bottom");
+    EXPECT_EQ(conio::wherey(), 25);
+    conio::window(5, 5, 8, 6);
+    conio::cputs("abcdefghij");
+    EXPECT_EQ(text(5, 5, 4), "efgh");
+    EXPECT_EQ(text(6, 5, 4), "ij  ");
+    EXPECT_EQ(text(5, 9, 1), " ") << "the window's neighbour is untouched";
+}
+
+TEST_F(ConioTest, OutputWhileVideoRamIsOffIsLost) {
+    conio::gotoxy(1, 1);
+    conio::cputs("kept");
+    pc::outportb(0x3C2, 0x65);
+    conio::gotoxy(1, 1);
+    conio::cputs("lost");
+    conio::scroll_up(25);
+    pc::outportb(0x3C2, 0x67);
+    EXPECT_EQ(text(1, 1, 4), "kept");
+}
+
+TEST_F(ConioTest, StateBelongsToTheMachineAndABootResetsIt) {
+    conio::textcolor(12);
+    conio::window(10, 10, 20, 20);
+    {
+        pc::Machine other;
+        other.add<pc::Vga>(other);
+        pc::MachineBinding inner(other);
+        EXPECT_EQ(conio::textcolor(3), 7) << "another machine has its own state";
+        EXPECT_EQ(conio::wherex(), 1);
+    }
+    EXPECT_EQ(conio::textcolor(12), 12);
+    machine.reset();
+    EXPECT_EQ(conio::textcolor(7), 7);
+    conio::gotoxy(30, 24);
+    EXPECT_EQ(conio::wherex(), 30) << "after a boot the window is the whole screen";
+}
+
+TEST_F(ConioTest, SetRowsMakesTheWindowTheScreen) {
+    conio::window(10, 10, 20, 20);
+    conio::set_rows(25);
+    conio::gotoxy(80, 25);
+    EXPECT_EQ(conio::wherex(), 80);
+    EXPECT_EQ(conio::wherey(), 25);
+}
+
+// ---- Dumps -----------------------------------------------------------------------------------
+
+TEST_F(ConioTest, DumpsGive25RowsOf80CharactersAnd160HexDigits) {
+    vga.set_cell(0, 0, {0xC9, 0x1E});
+    vga.set_cell(0, 1, {0x00, 0xAB});
+    vga.set_cell(24, 79, {0xFE, 0x07});
+    const auto text_lines = conio::screen_text(vga);
+    const auto attr_lines = conio::screen_attrs(vga);
+    ASSERT_EQ(text_lines.size(), 25u);
+    ASSERT_EQ(attr_lines.size(), 25u);
+    EXPECT_EQ(text_lines[0].substr(0, 4), "\u2554 ");
+    EXPECT_EQ(text_lines[24], std::string(79, ' ') + "\u25A0");
+    EXPECT_EQ(attr_lines[0].substr(0, 6), "1EAB07");
+    for (const auto& line : attr_lines) EXPECT_EQ(line.size(), 160u);
+}
+
+TEST(Cp437, TableSpotChecksAndUtf8) {
+    struct Case {
+        std::uint8_t byte;
+        const char* utf8;
+    };
+    const Case cases[] = {
+        {0x00, " "},      {0x01, "\u263A"}, {0x1B, "\u2190"}, {0x41, "A"},      {0x5C, "\\"},
+        {0x7F, "\u2302"}, {0x80, "\u00C7"}, {0x9B, "\u00A2"}, {0xB3, "\u2502"}, {0xBA, "\u2551"},
+        {0xC4, "\u2500"}, {0xC9, "\u2554"}, {0xCD, "\u2550"}, {0xDA, "\u250C"}, {0xE1, "\u00DF"},
+        {0xE6, "\u00B5"}, {0xFB, "\u221A"}, {0xFF, "\u00A0"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.byte));
+        EXPECT_EQ(conio::cp437_to_utf8(c.byte), c.utf8);
+    }
+    for (int b = 0x20; b < 0x7F; ++b) EXPECT_EQ(conio::cp437_unicode[b], static_cast<char32_t>(b));
+}
+
+// ---- Terminal mapping ------------------------------------------------------------------------
+
+TEST(TerminalKeys, MappingTable) {
+    using K = dos::Key::Kind;
+    struct Case {
+        int code;
+        bool function_key;
+        std::optional<dos::Key> key;
+    };
+    const Case cases[] = {
+        {'\r', false, dos::Key{K::Character, 13, 0x1C, 0}},    // 0 Enter
+        {'\n', false, dos::Key{K::Character, 13, 0x1C, 0}},    // 1
+        {KEY_ENTER, true, dos::Key{K::Character, 13, 0x1C, 0}}, // 2 keypad Enter
+        {27, false, dos::Key{K::Character, 27, 0x01, 0}},      // 3 Esc
+        {127, false, dos::Key{K::Character, 8, 0x0E, 0}},      // 4 Backspace as DEL
+        {8, false, dos::Key{K::Character, 8, 0x0E, 0}},        // 5
+        {KEY_BACKSPACE, true, dos::Key{K::Character, 8, 0x0E, 0}}, // 6
+        {'y', false, dos::Key{K::Character, 'y', 0, 0}},       // 7
+        {'\\', false, dos::Key{K::Character, '\\', 0, 0}},     // 8
+        {' ', false, dos::Key{K::Character, ' ', 0x39, 0}},    // 9
+        {KEY_UP, true, dos::Key{K::Extended, 0, 0x48, 0}},     // 10
+        {KEY_DOWN, true, dos::Key{K::Extended, 0, 0x50, 0}},   // 11
+        {KEY_LEFT, true, dos::Key{K::Extended, 0, 0x4B, 0}},   // 12
+        {KEY_RIGHT, true, dos::Key{K::Extended, 0, 0x4D, 0}},  // 13
+        {KEY_F(1), true, dos::Key{K::Extended, 0, 0x3B, 0}},   // 14
+        {KEY_F(3), true, dos::Key{K::Extended, 0, 0x3D, 0}},   // 15
+        {KEY_F(10), true, dos::Key{K::Extended, 0, 0x44, 0}},  // 16
+        {KEY_HOME, true, dos::Key{K::Extended, 0, 0x47, 0}},   // 17
+        {KEY_END, true, dos::Key{K::Extended, 0, 0x4F, 0}},    // 18
+        {KEY_PPAGE, true, dos::Key{K::Extended, 0, 0x49, 0}},  // 19
+        {KEY_NPAGE, true, dos::Key{K::Extended, 0, 0x51, 0}},  // 20
+        {KEY_IC, true, dos::Key{K::Extended, 0, 0x52, 0}},     // 21
+        {KEY_DC, true, dos::Key{K::Extended, 0, 0x53, 0}},     // 22
+        {KEY_F(11), true, std::nullopt},                       // 23 no PC key in this set
+        {KEY_MOUSE, true, std::nullopt},                       // 24
+        {0x00E9, false, dos::Key{K::Character, 0x82, 0, 0}},   // 25 e acute in code page 437
+        {0x4E00, false, std::nullopt},                         // 26 not in code page 437
+        {'\t', false, dos::Key{K::Character, 9, 0x0F, 0}},     // 27
+        {1, false, dos::Key{K::Character, 1, 0, 0}},           // 28 Ctrl+A
+    };
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(conio::terminal_key(cases[i].code, cases[i].function_key), cases[i].key);
+    }
+}
+
+TEST(TerminalColours, VgaToAnsi) {
+    const int expected[16] = {0, 4, 2, 6, 1, 5, 3, 7, 8, 12, 10, 14, 9, 13, 11, 15};
+    for (int c = 0; c < 16; ++c) {
+        SCOPED_TRACE(c);
+        EXPECT_EQ(conio::ansi_colour(c), expected[c]);
+    }
+}
+
+TEST(TerminalColours, StylesFor16And8ColoursAndNone) {
+    // Yellow on blue with 16 colours: a pair of its own, no bold.
+    auto s = conio::terminal_style(0x1E, 256, 65536);
+    EXPECT_TRUE(s.colour);
+    EXPECT_EQ(s.foreground, 11);
+    EXPECT_EQ(s.background, 4);
+    EXPECT_FALSE(s.bold);
+    EXPECT_EQ(s.pair, 1 + 14 + 16 * 1);
+    // The same on 8 colours: brown made bright with bold.
+    s = conio::terminal_style(0x1E, 8, 64);
+    EXPECT_TRUE(s.colour);
+    EXPECT_EQ(s.foreground, 3);
+    EXPECT_TRUE(s.bold);
+    EXPECT_EQ(s.pair, (6 ^ 7) + 8);
+    // Light grey on black is the default pair on 8 colours.
+    EXPECT_EQ(conio::terminal_style(0x07, 8, 64).pair, 0);
+    // Every attribute gets a distinct pair on 8 colours (but for brightness) and stays < 64.
+    for (int a = 0; a < 128; ++a) {
+        const auto t = conio::terminal_style(static_cast<std::uint8_t>(a), 8, 64);
+        EXPECT_LT(t.pair, 64);
+        for (int b = 0; b < a; ++b) {
+            if ((a & 0x77) == (b & 0x77)) continue;
+            EXPECT_NE(conio::terminal_style(static_cast<std::uint8_t>(b), 8, 64).pair, t.pair);
+        }
+    }
+    // The blink bit does not change the background.
+    EXPECT_EQ(conio::terminal_style(0x9F, 256, 65536).background, 4);
+    // No colours: bold for bright text only.
+    s = conio::terminal_style(0x1C, 2, 0);
+    EXPECT_FALSE(s.colour);
+    EXPECT_TRUE(s.bold);
+    // 16 colours but too few pairs: the 8-colour scheme.
+    s = conio::terminal_style(0x1C, 16, 64);
+    EXPECT_EQ(s.foreground, 1);
+    EXPECT_TRUE(s.bold);
+}
+
+} // namespace
