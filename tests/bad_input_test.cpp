@@ -38,7 +38,7 @@ TEST(BadInput, CommandLineAndKeyErrorsLeaveThePcFolderUntouched) {
                  {"--report"}},
         /* 7 */ {{"run", pc.string(), "extra"}, {"extra"}},
         /* 8 */ {{"frobnicate"}, {"frobnicate"}},
-        /* 9 */ {{}, {"subcommand"}},
+        /* 9 */ {{}, {"new, templates or run"}},
         /* 10 */ {{"templates", "--", "/?"}, {"--"}},
         /* 11 */ {{"new", pc.string()}, {pc.string(), "not empty"}},
         /* 12 */ {{"new", (dir / "other").string(), "--template", "nosuch"}, {"nosuch", "complete"}},

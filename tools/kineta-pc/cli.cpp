@@ -81,6 +81,16 @@ int launcher_main(int argc, const char* const* argv, std::ostream& out, std::ost
     run->add_option("--trace-devices", options.trace_devices,
                     "devices to trace, comma-separated (default: all)");
 
+    const std::string_view command = own > 1 ? argv[1] : "";
+    if (own > 1 && command[0] != '-' && command != "new" && command != "templates" &&
+        command != "run") {
+        err << "kineta-pc: unknown command '" << argv[1] << "' (commands: new, templates, run)\n";
+        return exit_bad_input;
+    }
+    if (own < 2) {
+        err << "kineta-pc: a command is needed: new, templates or run (see kineta-pc --help)\n";
+        return exit_bad_input;
+    }
     try {
         app.parse(own, argv);
     } catch (const CLI::CallForHelp& help) {

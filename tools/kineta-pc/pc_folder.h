@@ -35,7 +35,7 @@ std::vector<TemplateInfo> list_templates(const std::filesystem::path& templates)
 TemplateInfo find_template(const std::filesystem::path& templates, const std::string& name);
 
 // Makes a PC folder at `target` (missing or an empty folder) from a template: its drives and
-// machine file copied, the stubs its stubs.toml lists made, nvram/ empty, the product's files
+// machine file copied, what its template.toml lists made, nvram/ empty, the product's files
 // on A:. Throws InputError when `target` is taken or the template is bad; leaves nothing
 // half made.
 void make_pc_folder(const std::filesystem::path& target, const TemplateInfo& from);

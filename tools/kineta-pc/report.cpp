@@ -20,9 +20,9 @@ std::string console_text(const std::string& bytes) {
 
 } // namespace
 
-nlohmann::json run_json(const RunRecord& record) {
+nlohmann::ordered_json run_json(const RunRecord& record) {
     const dos::RunOutcome& outcome = record.outcome;
-    nlohmann::json run;
+    nlohmann::ordered_json run;
     run["program"] = outcome.program;
     run["args"] = outcome.args;
     run["boot"] = record.boot;
@@ -40,15 +40,19 @@ nlohmann::json run_json(const RunRecord& record) {
     return run;
 }
 
-nlohmann::json report_json(const RunSummary& summary, const MachineContext* context) {
-    nlohmann::json report;
+nlohmann::ordered_json report_json(const RunSummary& summary, const MachineContext* context) {
+    nlohmann::ordered_json report;
     report["machine"] = summary.machine;
     report["boots"] = summary.boots;
     report["virtual_ms"] = summary.virtual_ns / 1'000'000;
     report["boot_messages"] = summary.boot_messages;
-    report["runs"] = nlohmann::json::array();
+    report["runs"] = nlohmann::ordered_json::array();
     for (const RunRecord& record : summary.runs) report["runs"].push_back(run_json(record));
-    if (context) context->fill_report(report);
+    if (context) {
+        nlohmann::json fields = nlohmann::json::object();
+        context->fill_report(fields);
+        for (const auto& [name, value] : fields.items()) report[name] = nlohmann::ordered_json(value);
+    }
     return report;
 }
 

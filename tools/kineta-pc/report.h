@@ -28,8 +28,9 @@ struct RunSummary {
     std::vector<std::string> boot_messages; // what each boot skipped, "boot 1: ..."
 };
 
-nlohmann::json run_json(const RunRecord& record);
-nlohmann::json report_json(const RunSummary& summary, const MachineContext* context);
+// Fields in the order a reader looks for them.
+nlohmann::ordered_json run_json(const RunRecord& record);
+nlohmann::ordered_json report_json(const RunSummary& summary, const MachineContext* context);
 
 // The screen file: the rows, each ended by "\n".
 std::string screen_file_text(const std::vector<std::string>& screen);

@@ -1,0 +1,205 @@
+#include "tools/kineta-pc/cli.h"
+#include "tools/kineta-pc/machine_file.h"
+#include "tools/kineta-pc/pc_folder.h"
+#include "tools/kineta-pc/report.h"
+#include "tools/kineta-pc/run.h"
+
+#include "platform/bus/machine.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <random>
+#include <sstream>
+
+namespace fs = std::filesystem;
+
+namespace launcher {
+namespace {
+
+struct Temp {
+    fs::path path;
+    Temp() {
+        std::random_device random;
+        path = fs::temp_directory_path() / ("kineta-launcher-" + std::to_string(random()));
+        fs::create_directories(path);
+    }
+    ~Temp() {
+        std::error_code ignored;
+        fs::remove_all(path, ignored);
+    }
+};
+
+struct Outcome {
+    int status;
+    std::string out, err;
+};
+
+Outcome launch(std::vector<std::string> args) {
+    args.insert(args.begin(), "kineta-pc");
+    std::vector<const char*> argv;
+    for (const auto& arg : args) argv.push_back(arg.c_str());
+    std::ostringstream out, err;
+    const int status = launcher_main(static_cast<int>(argv.size()), argv.data(), out, err);
+    return {status, out.str(), err.str()};
+}
+
+std::string read(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+TEST(Launcher, BadKeyTokensAndCommandLinesGiveStatusTwoWithOneLine) {
+    Temp temp;
+    ASSERT_EQ(launch({"new", (temp.path / "pc").string()}).status, 0);
+    const std::string pc = (temp.path / "pc").string();
+    const std::vector<std::vector<std::string>> cases = {
+        /* 0 */ {"run", pc, "--keys", "Enter Entr"},
+        /* 1 */ {"run", pc, "--keys", "#256"},
+        /* 2 */ {"run", pc, "--keys", "Click:x"},
+        /* 3 */ {"run", pc, "--once", "--bogus=1"},
+        /* 4 */ {"run", pc, "--start"},
+        /* 5 */ {"new"},
+        /* 6 */ {"templates", "extra"},
+    };
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(i);
+        const Outcome outcome = launch(cases[i]);
+        EXPECT_EQ(outcome.status, exit_bad_input) << outcome.err;
+        EXPECT_EQ(outcome.err.find('\n'), outcome.err.size() - 1) << outcome.err;
+        EXPECT_EQ(outcome.err.rfind("kineta-pc: ", 0), 0u) << outcome.err;
+    }
+    const Outcome bad_key = launch({"run", pc, "--keys", "Enter Entr"});
+    EXPECT_NE(bad_key.err.find("column 7"), std::string::npos) << bad_key.err;
+    EXPECT_NE(bad_key.err.find("Entr"), std::string::npos) << bad_key.err;
+}
+
+TEST(Launcher, HelpForEachCommandEndsWithStatusZero) {
+    for (const auto& args : std::vector<std::vector<std::string>>{
+             {"--help"}, {"new", "--help"}, {"templates", "--help"}, {"run", "--help"}}) {
+        SCOPED_TRACE(args.front() + " " + args.back());
+        const Outcome outcome = launch(args);
+        EXPECT_EQ(outcome.status, 0);
+        EXPECT_NE(outcome.out.find("Usage: kineta-pc"), std::string::npos) << outcome.out;
+    }
+    EXPECT_NE(launch({"run", "--help"}).out.find("--keys-file"), std::string::npos);
+}
+
+TEST(Launcher, MachineFileErrorsStopTheRunBeforeTheDiskIsRefreshed) {
+    Temp temp;
+    const fs::path pc = temp.path / "pc";
+    ASSERT_EQ(launch({"new", pc.string()}).status, 0);
+    std::ofstream(pc / "machine.toml") << "name = \"x\"\n\n[dos]\n  heep = 3\n";
+    fs::remove(pc / "A" / "SETUP.EXE");
+    const Outcome outcome = launch({"run", pc.string(), "--once"});
+    EXPECT_EQ(outcome.status, exit_bad_input);
+    EXPECT_EQ(outcome.err, "kineta-pc: " + (pc / "machine.toml").string() +
+                               ":4:3: unknown key 'heep' in [dos]\n");
+    EXPECT_FALSE(fs::exists(pc / "A" / "SETUP.EXE"));
+}
+
+TEST(Launcher, ReportHasTheFieldsOfEachEnd) {
+    using End = dos::RunOutcome::End;
+    RunSummary summary;
+    summary.machine = "m";
+    summary.boots = 2;
+    summary.virtual_ns = 2'500'000'000ULL;
+    const std::vector<std::string> screen(25, std::string(80, ' '));
+    const std::vector<std::string> attrs(25, std::string(160, '7'));
+    dos::RunOutcome restart;
+    restart.end = End::Restart;
+    restart.program = "A:\\SETUP.EXE";
+    restart.console = "SMARTDRV: cache flushed\n";
+    dos::RunOutcome exec;
+    exec.end = End::Exec;
+    exec.status = 99; // not reported for an exec
+    exec.program = "A:\\SETUP.EXE";
+    exec.args = {"/debug"};
+    exec.exec = dos::ProgramReplaced{"C:\\WINDOWS\\WIN.COM", {"win.com", "A:\\VDXSETUP.EXE"},
+                                     "C:\\WINDOWS"};
+    exec.console = "caf\x82\n"; // code page 437 e acute
+    dos::RunOutcome exit;
+    exit.end = End::Exit;
+    exit.status = 0;
+    exit.program = "C:\\WINDOWS\\WIN.COM";
+    dos::RunOutcome error;
+    error.end = End::Error;
+    error.program = "A:\\NONE.EXE";
+    error.error = "no such program";
+    for (const auto& outcome : {restart, exec, exit, error})
+        summary.runs.push_back({outcome, 1, screen, attrs});
+
+    pc::Machine machine;
+    MachineContext context(machine, "pc");
+    context.add_report_field("eeprom", [] { return nlohmann::json(std::vector<int>(64, 0xFFFF)); });
+    const nlohmann::ordered_json report = report_json(summary, &context);
+
+    std::vector<std::string> keys;
+    for (const auto& [key, value] : report.items()) keys.push_back(key);
+    EXPECT_EQ(keys, (std::vector<std::string>{"machine", "boots", "virtual_ms", "boot_messages",
+                                              "runs", "eeprom"}));
+    EXPECT_EQ(report["virtual_ms"], 2500);
+    EXPECT_EQ(report["eeprom"].size(), 64u);
+    const auto& runs = report["runs"];
+    ASSERT_EQ(runs.size(), 4u);
+    EXPECT_EQ(runs[0]["end"], "restart");
+    EXPECT_FALSE(runs[0].contains("status"));
+    EXPECT_FALSE(runs[0].contains("exec"));
+    EXPECT_EQ(runs[1]["end"], "exec");
+    EXPECT_FALSE(runs[1].contains("status"));
+    EXPECT_EQ(runs[1]["exec"]["path"], "C:\\WINDOWS\\WIN.COM");
+    EXPECT_EQ(runs[1]["exec"]["args"], nlohmann::json({"win.com", "A:\\VDXSETUP.EXE"}));
+    EXPECT_EQ(runs[1]["exec"]["cwd"], "C:\\WINDOWS");
+    EXPECT_EQ(runs[1]["args"], nlohmann::json({"/debug"}));
+    EXPECT_EQ(runs[1]["console"], "caf\u00e9\n");
+    EXPECT_EQ(runs[2]["end"], "exit");
+    EXPECT_EQ(runs[2]["status"], 0);
+    EXPECT_EQ(runs[3]["end"], "error");
+    EXPECT_EQ(runs[3]["error"], "no such program");
+    for (const auto& run : runs) {
+        EXPECT_EQ(run["screen"].size(), 25u);
+        EXPECT_EQ(run["attrs"].size(), 25u);
+    }
+    EXPECT_EQ(nlohmann::json::parse(report.dump())["runs"].size(), 4u);
+}
+
+TEST(Launcher, NewRefusesATakenFolderAndMakesNothingOnABadTemplate) {
+    Temp temp;
+    const fs::path taken = temp.path / "taken";
+    fs::create_directories(taken);
+    std::ofstream(taken / "keep.txt") << "mine";
+    EXPECT_EQ(launch({"new", taken.string()}).status, exit_bad_input);
+    EXPECT_EQ(read(taken / "keep.txt"), "mine");
+
+    // A template whose template.toml names a key it does not have.
+    const fs::path templates = temp.path / "templates";
+    fs::create_directories(templates / "odd" / "C");
+    std::ofstream(templates / "odd" / "machine.toml") << "name = \"Odd\"\n";
+    std::ofstream(templates / "odd" / "template.toml") << "folders = [\"C/TEMP\"]\ncolour = 1\n";
+    const TemplateInfo odd = find_template(templates, "odd");
+    EXPECT_EQ(odd.description, "Odd");
+    EXPECT_THROW(make_pc_folder(temp.path / "made", odd), MachineFileError);
+    EXPECT_FALSE(fs::exists(temp.path / "made"));
+    for (const auto& entry : fs::directory_iterator(temp.path))
+        EXPECT_EQ(entry.path().filename().string().find("kineta-new"), std::string::npos)
+            << "left behind: " << entry.path();
+
+    std::ofstream(templates / "odd" / "template.toml") << "folders = [\"../outside\"]\n";
+    EXPECT_THROW(make_pc_folder(temp.path / "made", odd), MachineFileError);
+    EXPECT_FALSE(fs::exists(temp.path / "outside"));
+}
+
+TEST(Launcher, TheDefaultPcFolderFollowsXdgDataHome) {
+    const char* saved_xdg = std::getenv("XDG_DATA_HOME");
+    const std::string saved = saved_xdg ? saved_xdg : "";
+    setenv("XDG_DATA_HOME", "/data/home", 1);
+    EXPECT_EQ(default_pc_folder(), fs::path("/data/home/kineta-pc/default"));
+    setenv("XDG_DATA_HOME", "relative/ignored", 1);
+    setenv("HOME", std::getenv("HOME") ? std::getenv("HOME") : "/home/u", 1);
+    EXPECT_EQ(default_pc_folder(), fs::path(std::getenv("HOME")) / ".local/share/kineta-pc/default");
+    if (saved_xdg) setenv("XDG_DATA_HOME", saved.c_str(), 1);
+    else unsetenv("XDG_DATA_HOME");
+}
+
+} // namespace
+} // namespace launcher
