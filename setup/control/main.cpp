@@ -5,6 +5,7 @@
 #include "setup/control/board_set_prompt.h"
 #include "setup/control/load.h"
 #include "setup/control/options.h"
+#include "setup/control/phases.h"
 #include "setup/control/state.h"
 #include "setup/screen/screen.h"
 
@@ -25,11 +26,6 @@ int setup_main(int argc, char** argv) {
     SetStartValues();
     ReadOptions(argc, argv);
 
-    // The detection phase as it runs with "donotdetect", until card detection is here: the
-    // screen, the status line, and the board-set type asked of the user.
-    EffaceEcran();
-    UpdateStatus("Searching for your Vendax KINETA cards...", 1);
-    AskBoardSetType();
-    UpdateEcran();
+    DetectionPhase();
     return 0;
 }
