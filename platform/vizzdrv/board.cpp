@@ -81,8 +81,15 @@ std::vector<Board::Range> Board::window_ranges(const BoardDescription& descripti
     return ranges;
 }
 
-Board::Board(pc::Machine& machine, BoardDescription description)
-    : description_(std::move(description)) {
+Board::Board(pc::Machine& machine, BoardDescription description) : machine_(machine) {
+    describe(std::move(description));
+}
+
+void Board::describe(BoardDescription description) {
+    for (const auto id : claims_) machine_.bus().release(id);
+    claims_.clear();
+    description_ = std::move(description);
+    power_on_.clear();
     for (unsigned n = 0; n < element_count; ++n) {
         const Element& e = description_.elements[n];
         for (const auto& [offset, value] : e.register_bytes)
@@ -91,7 +98,8 @@ Board::Board(pc::Machine& machine, BoardDescription description)
             if (e.memory_window != 0) power_on_[e.memory_window + offset] = value;
     }
     for (const Range& r : window_ranges(description_))
-        machine.bus().claim_memory(r.begin, r.end - r.begin, *this, window_priority);
+        claims_.push_back(
+            machine_.bus().claim_memory(r.begin, r.end - r.begin, *this, window_priority));
     reset();
 }
 

@@ -59,6 +59,8 @@ public:
     Board(pc::Machine& machine, BoardDescription description);
 
     const BoardDescription& description() const { return description_; }
+    // Another board in the same slot (tests that try one description after another).
+    void describe(BoardDescription description);
 
     void reset() override;
     std::uint8_t read8(std::uint32_t address) override;
@@ -78,6 +80,8 @@ public:
 private:
     std::uint8_t byte_at(std::uint32_t address) const;
 
+    pc::Machine& machine_;
+    std::vector<pc::Bus::ClaimId> claims_;
     BoardDescription description_;
     std::map<std::uint32_t, std::uint8_t> power_on_;
     std::map<std::uint32_t, std::uint8_t> bytes_;

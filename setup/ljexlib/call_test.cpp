@@ -1,0 +1,89 @@
+// The driver call and the far pointer helpers.
+#include "setup/ljexlib/ljexlib.h"
+#include "setup/ljexlib/ljexlib_fixture.h"
+#include "setup/ljexlib/vg_globals.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+namespace {
+
+using ljexlib_test::LibFixture;
+
+TEST(MakeFarPtr, NormalisesAddressesBelowTheLastParagraph) {
+    struct Case {
+        std::uint32_t linear;
+        pc::FarPtr expected;
+    } const cases[] = {
+        /* 0 */ {0xFFFFF, {}},
+        /* 1 */ {0xFFFFE, {0x000E, 0xFFFF}},
+        /* 2 */ {0, {}},
+        /* 3 */ {0x84000, {0x0000, 0x8400}},
+        /* 4 */ {0x12345, {0x0005, 0x1234}},
+        /* 5 */ {0x100000, {}},
+        /* 6 */ {0xFFFFFFFF, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.linear);
+        EXPECT_EQ(_GEN_MakeFarPtr(c.linear, 16), c.expected);
+    }
+}
+
+TEST(FreeFarPtr, GivesTheNullPointerWhateverTheKind) {
+    for (const std::uint8_t kind : {0, 1, 2}) {
+        SCOPED_TRACE(kind);
+        EXPECT_TRUE(_GEN_FreeFarPtr({0x10, 0xC800}, kind).is_null());
+    }
+}
+
+class DriverCall : public LibFixture {};
+
+TEST_F(DriverCall, SendsOneIoctlWriteWithPointersToTheImagesInOrder) {
+    load();
+    _VG_DriverHandle = static_cast<std::int16_t>(dos::open("VIZZDRVX", dos::O_RDWR));
+    ASSERT_GE(_VG_DriverHandle, 0);
+
+    pc::REGS in{};
+    in.x.ax = 0x2004;
+    in.x.si = 0x1357;
+    pc::REGS out;
+    std::memset(&out, 0xCC, sizeof out);
+    pc::SREGS segs{0x0000, 0x1111, 0x2222, 0x3333};
+    const std::uint32_t heap_before = system.heap_largest_free();
+    const int result = _GEN_intVVDX(&in, &out, &segs);
+
+    ASSERT_EQ(requests.size(), 1u);
+    const auto& r = requests.front();
+    EXPECT_EQ(r.size, 12);
+    EXPECT_EQ(r.in.x.ax, 0x2004);
+    EXPECT_EQ(r.in.x.si, 0x1357);
+    EXPECT_EQ(r.segs.cs, 0x1111);
+    EXPECT_EQ(r.segs.ds, 0x3333);
+    EXPECT_LT(r.in_at.linear(), r.out_at.linear());
+    EXPECT_LT(r.out_at.linear(), r.segs_at.linear());
+    EXPECT_GE(r.segs_at.linear() - r.in_at.linear(), 2 * sizeof(pc::REGS))
+        << "the images do not overlap";
+    EXPECT_LT(r.in_at.linear(), pc::Machine::conventional_memory);
+
+    EXPECT_EQ(result, 12) << "what DOS returns in AX: the bytes the driver took";
+    EXPECT_EQ(out.x.cx, 0x0120) << "the driver's answer comes back into the caller's image";
+    EXPECT_EQ(out.x.si, 0x1357);
+    EXPECT_EQ(segs.ds, 0x3333);
+    EXPECT_EQ(system.heap_largest_free(), heap_before) << "the transfer buffer is given back";
+}
+
+TEST_F(DriverCall, LeavesTheOutputAloneWhenTheHandleIsNoDevice) {
+    load();
+    _VG_DriverHandle = -1;
+    pc::REGS in{};
+    in.x.ax = 0x2004;
+    pc::REGS out{};
+    out.x.cx = 0xBEEF;
+    pc::SREGS segs{};
+    _GEN_intVVDX(&in, &out, &segs);
+    EXPECT_TRUE(requests.empty());
+    EXPECT_EQ(out.x.cx, 0xBEEF);
+}
+
+} // namespace

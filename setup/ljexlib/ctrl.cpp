@@ -1,0 +1,62 @@
+// CTRL: the driver call. The register images go to the driver by far pointer, so they are
+// copied into a transfer buffer in the program's conventional memory, the parameter block of
+// the IOCTL write beside them, and the images the driver may have changed are copied back.
+#include "platform/bus/pc.h"
+#include "platform/dos/dos.h"
+#include "setup/ljexlib/ljexlib.h"
+#include "setup/ljexlib/vg_globals.h"
+
+#include <cstdint>
+
+namespace {
+
+// Transfer buffer layout: the parameter block, then the three images it points at.
+constexpr std::uint16_t param_block_size = 12;
+constexpr std::uint16_t in_at = param_block_size;
+constexpr std::uint16_t out_at = in_at + sizeof(pc::REGS);
+constexpr std::uint16_t segs_at = out_at + sizeof(pc::REGS);
+constexpr std::uint16_t transfer_size = segs_at + sizeof(pc::SREGS);
+
+constexpr std::uint16_t dos_ioctl_write = 0x4403;
+
+struct TransferBuffer {
+    pc::FarPtr at = dos::farmalloc(transfer_size);
+    ~TransferBuffer() {
+        if (!at.is_null()) dos::farfree(at);
+    }
+    TransferBuffer() = default;
+    TransferBuffer(const TransferBuffer&) = delete;
+    TransferBuffer& operator=(const TransferBuffer&) = delete;
+};
+
+} // namespace
+
+int _GEN_intVVDX(pc::REGS* in, pc::REGS* out, pc::SREGS* segs) {
+    TransferBuffer buffer;
+    if (buffer.at.is_null()) return -1; // no conventional memory left: no call is made
+    const pc::FarPtr base = buffer.at;
+
+    pc::copy_to_far(base + in_at, in, sizeof *in);
+    pc::copy_to_far(base + out_at, out, sizeof *out);
+    pc::copy_to_far(base + segs_at, segs, sizeof *segs);
+    pc::store32(base, (base + in_at).packed());
+    pc::store32(base + 4, (base + out_at).packed());
+    pc::store32(base + 8, (base + segs_at).packed());
+
+    pc::REGS dos_in{};
+    pc::REGS dos_out{};
+    pc::SREGS dos_segs{};
+    _GEN_SegRead(&dos_segs);
+    dos_segs.ds = base.segment; // the buffer stands where the caller's stack frame would
+    dos_in.x.ax = dos_ioctl_write;
+    dos_in.x.bx = static_cast<std::uint16_t>(_VG_DriverHandle);
+    dos_in.x.cx = param_block_size;
+    dos_in.x.dx = base.offset;
+    const int result = pc::int86x(0x21, &dos_in, &dos_out, &dos_segs);
+
+    pc::copy_from_far(out, base + out_at, sizeof *out);
+    pc::copy_from_far(segs, base + segs_at, sizeof *segs);
+    return result;
+}
+
+void _GEN_SegRead(pc::SREGS* segs) { pc::segread(segs); }
