@@ -1,0 +1,170 @@
+// CONFIG.SYS: the driver line, its search along PATH, the directory prompt and the backups.
+#include "setup/sysfiles/configsys.h"
+
+#include "platform/dos/dos.h"
+#include "setup/control/exits.h"
+#include "setup/hardware/jexdrv_params.h"
+#include "setup/screen/screen.h"
+#include "setup/sysfiles/chemin.h"
+#include "setup/sysfiles/editeurs.h"
+#include "setup/sysfiles/poschaine.h"
+#include "setup/sysfiles/reecriture.h"
+#include "setup/sysfiles/sauvegarde.h"
+#include "setup/sysfiles/sysfiles_statics.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+constexpr int LONGLIGNE = 250;
+constexpr int LONGELEMENT = 81;
+
+constexpr const char* FORMAT_LIGNE =
+    "REM The next line (kindrv.sys) is for KINETA Homespun Composer Installation\n"
+    "device = %c:\\KINDRV.SYS %s\n";
+// A directory typed at the prompt that is not a drive's root: the line names the directory
+// the driver was copied into.
+constexpr const char* FORMAT_LIGNE_REPERTOIRE =
+    "REM The next line (kindrv.sys) is for KINETA Homespun Composer Installation\n"
+    "device = %s\\KINDRV.SYS %s\n";
+
+constexpr const char* QUESTION = " Cannot find your CONFIG.SYS file! \n"
+                                 " \n"
+                                 " Please enter the directory        \n"
+                                 " containing your CONFIG.SYS file:  \n"
+                                 " \n"
+                                 " \n"
+                                 " \n"
+                                 " --------------------------------- \n"
+                                 " F3=Exit                           ";
+constexpr const char* PAS_DE_CONFIG =
+    "This directory does not contain your CONFIG.SYS file.\nPress any key to continue...";
+
+char newline[LONGLIGNE];
+char source[255];
+unsigned char drivearray[256];
+char path[LONGLIGNE];
+char win_path[LONGELEMENT + 1];
+char userdir[LONGLIGNE];
+char courant[80]; // a DOS directory: at most 67 characters
+char drivername[20];
+char ligne[LONGLIGNE];
+int config_found;
+
+char majuscule(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+bool ouvre_config() {
+    RecupereFichier("CONFIG.SYS");
+    dos::File* f = dos::fopen("CONFIG.SYS", "rt");
+    if (!f) return false;
+    dos::fclose(f);
+    return true;
+}
+
+// The current directory holds CONFIG.SYS; newline holds its driver line.
+void modifie_config(const char* startdir, bool recherche) {
+    CreateConfigSysBackup();
+    if (recherche) UpdateStatus("Modifying your CONFIG.SYS file...", 1);
+    CheminSource(startdir, "KINDRV.SYS", source, sizeof source);
+    CopyFichier(source, "KINDRV.SYS");
+    RemoveKeysFromFile("CONFIG.SYS", "jexdrv", "jexdrv");
+    RemoveKeysFromFile("CONFIG.SYS", "kindrv", "kindrv");
+    AddLineToFile("CONFIG.SYS", newline, AJOUTE_A_LA_FIN);
+}
+
+// Makes a typed directory current: the directory on its drive, then the drive. An entry
+// without a drive letter is taken on the current drive.
+bool va_dans(const char* repertoire_tape) {
+    if (dos::chdir(repertoire_tape) != 0) return false;
+    if (repertoire_tape[0] != '\0' && repertoire_tape[1] == ':')
+        return dos::_chdrive(majuscule(repertoire_tape[0]) - 0x40) == 0;
+    return true;
+}
+
+void demande_repertoire(const char* params, const char* startdir) {
+    for (;;) {
+        UpdateStatus("", 1);
+        AfficheDansCadre(QUESTION, 4, 4, 7, 0, 40, 11);
+        Editeur(userdir, 30, 24, 12, 4, 7);
+        if (userdir[0] == '\0') {
+            termine();
+            EffaceEcran();
+            continue;
+        }
+        if (!va_dans(userdir) || !ouvre_config()) {
+            AfficheDansCadre(PAS_DE_CONFIG, 4, 4, 7, 1, 40, 21);
+            AttendReponse(KEY_OTHER);
+            EffaceEcran();
+            continue;
+        }
+        if (!dos::getcwd(courant, sizeof courant)) courant[0] = '\0';
+        if (std::strlen(courant) <= 3)
+            std::snprintf(newline, sizeof newline, FORMAT_LIGNE, majuscule(courant[0]), params);
+        else
+            std::snprintf(newline, sizeof newline, FORMAT_LIGNE_REPERTOIRE, courant, params);
+        modifie_config(startdir, false);
+        return;
+    }
+}
+
+} // namespace
+
+void reset_configsys_statics() {
+    std::memset(newline, 0, sizeof newline);
+    std::memset(source, 0, sizeof source);
+    std::memset(drivearray, 0, sizeof drivearray);
+    std::memset(path, 0, sizeof path);
+    std::memset(win_path, 0, sizeof win_path);
+    std::memset(userdir, 0, sizeof userdir);
+    std::memset(courant, 0, sizeof courant);
+    std::memset(drivername, 0, sizeof drivername);
+    std::memset(ligne, 0, sizeof ligne);
+    config_found = 0;
+}
+
+void InstallJexDrv(const char* params, const char* startdir) {
+    RotateCursor(1);
+    std::memset(drivearray, 0, sizeof drivearray);
+    config_found = 0;
+
+    const char* valeur = dos::getenv("PATH");
+    std::snprintf(path, sizeof path, "%s", valeur ? valeur : "");
+    const char* reste = path;
+    while ((reste = ElementSuivant(path, reste, win_path, LONGELEMENT)) != nullptr) {
+        RotateCursor(1);
+        if (win_path[0] == '\0') continue;
+        const char lecteur = majuscule(win_path[0]);
+        const auto indice = static_cast<unsigned char>(lecteur);
+        if (drivearray[indice]) continue;
+        if (lecteur < 'A' || lecteur > 'Z' || dos::_chdrive(lecteur - 0x40) != 0) continue;
+        if (dos::chdir("\\") != 0 || !ouvre_config()) continue;
+        std::snprintf(newline, sizeof newline, FORMAT_LIGNE, lecteur, params);
+        modifie_config(startdir, true);
+        drivearray[indice] = 1;
+        ++config_found;
+    }
+    if (config_found == 0) demande_repertoire(params, startdir);
+}
+
+void CreateConfigSysBackup() {
+    RotateCursor(1);
+    SauvegardePremiereFois("CONFIG.SYS", "CONFIG.XDV", "CONFIG.KHC");
+}
+
+int GetjexDrvParams(char* params, std::int16_t version_jexdrv) {
+    std::snprintf(drivername, sizeof drivername, "%s",
+                  version_jexdrv >= 0x120 ? "kindrv.sys" : "jexdrv.sys");
+    dos::File* f = dos::fopen("CONFIG.SYS", "rt");
+    if (!f) return -1;
+    while (dos::fgets(ligne, LONGLIGNE, f))
+        if (PosChaine(ligne, "device") != -1 && PosChaine(ligne, drivername) != -1)
+            std::memcpy(params, ligne, std::strlen(ligne) + 1);
+    dos::fclose(f);
+    const bool hard = PosChaine(params, "HARD") != -1;
+    const int n = TranslateJexDrvParams(params);
+    static constexpr const char* mots[4] = {" NTSC SQP", " NTSC CCIR", " PAL SQP", " PAL CCIR"};
+    std::strcpy(params, hard ? "HARD" : "");
+    std::strcat(params, mots[n]);
+    return 0;
+}

@@ -1,0 +1,140 @@
+// The three line editors and the file copy.
+#include "setup/sysfiles/editeurs.h"
+
+#include "platform/dos/dos.h"
+#include "setup/screen/screen.h"
+#include "setup/sysfiles/poschaine.h"
+#include "setup/sysfiles/reecriture.h"
+#include "setup/sysfiles/sysfiles_statics.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+constexpr int LONGLIGNE = 250; // read limit: 249 characters and the NUL
+constexpr int MORCEAU = 200;   // copy step
+
+char ligne[LONGLIGNE];
+unsigned char tampon[MORCEAU];
+char statuscopie[200];
+char nomcopie[255];
+
+// Whole-line comparison without regard to the case of ASCII letters.
+bool memeligne(const char* a, const char* b) {
+    for (; *a && *b; ++a, ++b) {
+        char x = *a, y = *b;
+        if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
+        if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
+        if (x != y) return false;
+    }
+    return *a == *b;
+}
+
+// The copy is written beside its destination under this name and renamed into place once
+// complete, so a destination is never left half-written (a backup that exists counts as made).
+void nom_copie(const char* dest) {
+    std::snprintf(nomcopie, sizeof nomcopie, "%s", dest);
+    char* debut = nomcopie;
+    for (char* p = nomcopie; *p; ++p)
+        if (*p == '\\' || *p == '/' || *p == ':') debut = p + 1;
+    *debut = '\0';
+    std::strncat(nomcopie, "VDX_COPY.VDX", sizeof nomcopie - std::strlen(nomcopie) - 1);
+}
+
+} // namespace
+
+void reset_editeurs_statics() {
+    std::memset(ligne, 0, sizeof ligne);
+    std::memset(tampon, 0, sizeof tampon);
+    std::memset(statuscopie, 0, sizeof statuscopie);
+    std::memset(nomcopie, 0, sizeof nomcopie);
+}
+
+int AddLineToFile(const char* outfile, const char* linetoadd, const char* addafterline) {
+    if (OuvreReecriture(outfile) != 0) return -1;
+    bool ajoute = false;
+    for (;;) {
+        RotateCursor(1);
+        if (!LitLigne(ligne, LONGLIGNE)) break;
+        EcritTexte(ligne);
+        if (memeligne(LigneEntiere(ligne), addafterline)) {
+            EcritLignes(linetoadd);
+            ajoute = true;
+        }
+    }
+    if (!ajoute) EcritLignes(linetoadd);
+    return FermeReecriture(false) == 0 ? 0 : -1;
+}
+
+int RemoveLineFromFile(const char* outfile, const char* linetoremove) {
+    if (OuvreReecriture(outfile) != 0) return -1;
+    int resultat = 0;
+    for (;;) {
+        RotateCursor(1);
+        if (!LitLigne(ligne, LONGLIGNE)) break;
+        if (memeligne(LigneEntiere(ligne), linetoremove))
+            resultat = 1;
+        else
+            EcritTexte(ligne);
+    }
+    return FermeReecriture(false) == 0 ? resultat : -1;
+}
+
+int RemoveKeysFromFile(const char* outfile, const char* key1toremove, const char* key2toremove) {
+    if (OuvreReecriture(outfile) != 0) return -1;
+    int resultat = 0;
+    for (;;) {
+        RotateCursor(1);
+        if (!LitLigne(ligne, LONGLIGNE)) break;
+        if (PosChaine(ligne, key1toremove) != -1 && PosChaine(ligne, key2toremove) != -1)
+            resultat = 1;
+        else
+            EcritTexte(ligne);
+    }
+    return FermeReecriture(false) == 0 ? resultat : -1;
+}
+
+int CopyFichier(const char* source, const char* dest) {
+    std::snprintf(statuscopie, sizeof statuscopie, "Copying %s to %s", source, dest);
+    UpdateStatus(statuscopie, 1);
+
+    if (dos::File* d = dos::fopen(dest, "rb")) {
+        bool differe = false;
+        if (dos::File* s = dos::fopen(source, "rb")) {
+            differe = dos::filelength(s) != dos::filelength(d);
+            dos::fclose(s);
+        }
+        dos::fclose(d);
+        if (differe) dos::unlink(dest);
+    }
+    if (dos::File* d = dos::fopen(dest, "rb")) {
+        dos::fclose(d);
+        return 0;
+    }
+
+    dos::File* s = dos::fopen(source, "rb");
+    if (!s) return -1;
+    nom_copie(dest);
+    dos::File* t = dos::fopen(nomcopie, "w+b");
+    if (!t) {
+        dos::fclose(s);
+        return -1;
+    }
+    bool echec = false;
+    while (!echec && !dos::feof(s)) {
+        RotateCursor(1);
+        const std::size_t lu = dos::fread(tampon, 1, MORCEAU, s);
+        if (dos::ferror(s))
+            echec = true;
+        else if (lu > 0 && dos::fwrite(tampon, 1, lu, t) != lu)
+            echec = true;
+    }
+    dos::fclose(s);
+    if (dos::fclose(t) == EOF) echec = true;
+    if (echec || dos::rename(nomcopie, dest) != 0) {
+        dos::unlink(nomcopie);
+        return -1;
+    }
+    return 0;
+}
