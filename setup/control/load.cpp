@@ -9,4 +9,5 @@ void setup_load_statics() {
     reset_board_set_statics();
     reset_ljexlib_statics();
     reset_reboot_statics();
+    reset_sysfiles_statics();
 }

@@ -9,3 +9,4 @@ void reset_eeprom_statics();
 void reset_board_set_statics();
 void reset_ljexlib_statics();
 void reset_reboot_statics();
+void reset_sysfiles_statics();
