@@ -3,8 +3,10 @@
 
 #include "platform/conio/screen_dump.h"
 
+#include <algorithm>
 #include <clocale>
 #include <cstdio>
+#include <cstring>
 #include <stdexcept>
 
 #include <unistd.h>
@@ -166,8 +168,21 @@ void show_too_small() {
                   "The PC's screen needs 80 x 25; this terminal is %d x %d. Make it bigger, or "
                   "press q to quit.",
                   columns, rows);
-    // Word-wrapped by the terminal library within the width there is.
-    mvaddnstr(0, 0, text, static_cast<int>(sizeof text));
+    // Word-wrapped within the width there is.
+    int y = 0, x = 0;
+    for (const char* word = text; *word && y < rows;) {
+        const int length = static_cast<int>(std::strcspn(word, " "));
+        if (x > 0 && x + 1 + length > columns) {
+            ++y;
+            x = 0;
+        } else if (x > 0) {
+            ++x;
+        }
+        if (y < rows) mvaddnstr(y, x, word, std::min(length, columns));
+        x += length;
+        word += length;
+        while (*word == ' ') ++word;
+    }
     curs_set(0);
     refresh();
 }
