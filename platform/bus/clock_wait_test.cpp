@@ -18,7 +18,7 @@ int reads_until_ticks(Machine& machine, std::uint32_t ticks) {
 TEST(ClockWait, AProgramThatOnlyReadsTheClockIsMovedToTheNextTick) {
     Machine machine;
     const int reads = reads_until_ticks(machine, 10); // about 550 ms
-    EXPECT_LE(reads, 12) << "a read per tick, not one per 10 microseconds";
+    EXPECT_LE(reads, 13) << "a read per tick, not one per 10 microseconds";
     EXPECT_EQ(machine.bios_ticks(), 10u) << "and not past the tick it waited for";
 }
 
@@ -41,6 +41,8 @@ TEST(ClockWait, TheSkipStopsAtTheNextDeviceEvent) {
         fired = true;
         seen = machine.clock().now();
     });
+    machine.read_clock(timing::dos_call);
+    EXPECT_FALSE(fired) << "a second read in a row is not a wait yet";
     machine.read_clock(timing::dos_call);
     EXPECT_TRUE(fired);
     EXPECT_EQ(seen, timing::milliseconds(3));

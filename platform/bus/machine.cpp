@@ -114,10 +114,10 @@ void Machine::spend(timing::Nanoseconds ns) {
 }
 
 void Machine::read_clock(timing::Nanoseconds cost) {
-    const bool waiting = clock_.now() == clock_read_at_;
+    idle_clock_reads_ = clock_.now() == clock_read_at_ ? idle_clock_reads_ + 1 : 0;
     const timing::Nanoseconds before = clock_.now();
     spend(cost);
-    if (waiting && clock_.now() == before + cost) {
+    if (idle_clock_reads_ >= 2 && clock_.now() == before + cost) {
         // The first moment the tick count is one more than now (bios_ticks' arithmetic).
         const std::uint64_t next_tick = std::uint64_t{bios_ticks()} + 1;
         const std::uint64_t us = (next_tick * 65'536 * 1'000'000 + 1'193'181) / 1'193'182;

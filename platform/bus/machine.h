@@ -63,10 +63,12 @@ public:
     // Time spent outside bus accesses (a DOS call, waiting for a key); also delivers.
     void spend(timing::Nanoseconds ns);
     // A read of the clock (the BIOS tick count, through DOS or the BIOS) that costs `cost`.
-    // A program that reads it again having done nothing else since (no bus access, no other
-    // service) is waiting for time to pass: the clock then moves at once to the next moment
-    // that can change what the program sees, the next tick or the next device event, as a
-    // CPU spinning in the loop would get there. This keeps a program's waits free of wall time.
+    // A program that keeps reading it having done nothing else in between (no bus access, no
+    // other service) is waiting for time to pass: from the third such read on, the clock
+    // moves at once to the next moment that can change what the program sees, the next tick
+    // or the next device event, as a CPU spinning in the loop would get there. Two reads in a
+    // row (a loop that ends at once) cost only their own time. This keeps a program's waits
+    // free of wall time.
     void read_clock(timing::Nanoseconds cost);
 
     // Interrupts. Lines go to the interrupt controller when there is one, else nowhere.
@@ -139,6 +141,7 @@ private:
     bool interrupt_flag_ = true;
     int handler_depth_ = 0;
     timing::Nanoseconds clock_read_at_ = ~timing::Nanoseconds{0}; // when the last read ended
+    int idle_clock_reads_ = 0; // reads in a row with nothing in between
     std::uint16_t program_segment_ = 0;
     std::vector<InterruptHandler> handlers_; // index k sits at handler_base + 4k
     std::map<std::uint8_t, Service> services_;

@@ -10,4 +10,5 @@ void setup_load_statics() {
     reset_ljexlib_statics();
     reset_reboot_statics();
     reset_sysfiles_statics();
+    reset_serial_statics();
 }

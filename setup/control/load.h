@@ -10,3 +10,4 @@ void reset_board_set_statics();
 void reset_ljexlib_statics();
 void reset_reboot_statics();
 void reset_sysfiles_statics();
+void reset_serial_statics();
