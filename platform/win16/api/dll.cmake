@@ -1,0 +1,42 @@
+# Windows DLLs of this tree: host shared libraries named NAME.DLL in ${CMAKE_BINARY_DIR}/dlls,
+# linked with the import library (never with the platform: a DLL reaches Windows only through
+# the import table the loader binds).
+if(NOT TARGET kineta_win16_imports)
+  add_library(kineta_win16_imports STATIC
+    ${CMAKE_CURRENT_LIST_DIR}/import_library.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/crt.cpp)
+  target_include_directories(kineta_win16_imports PUBLIC ${PROJECT_SOURCE_DIR})
+  set_target_properties(kineta_win16_imports PROPERTIES
+    POSITION_INDEPENDENT_CODE ON CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
+  target_compile_options(kineta_win16_imports PRIVATE -fno-gnu-unique)
+endif()
+
+# kineta_win16_dll(TARGET NAME SOURCE...): builds ${CMAKE_BINARY_DIR}/dlls/NAME.DLL.
+function(kineta_win16_dll target name)
+  add_library(${target} MODULE ${ARGN})
+  target_link_libraries(${target} PRIVATE kineta_win16_imports)
+  target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR})
+  target_compile_options(${target} PRIVATE -fno-gnu-unique)
+  set_target_properties(${target} PROPERTIES
+    PREFIX "" OUTPUT_NAME ${name} SUFFIX ".DLL"
+    LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/dlls
+    CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
+  if(NOT KINETA_SANITIZE)
+    target_link_options(${target} PRIVATE -Wl,--no-undefined)
+  endif()
+endfunction()
+
+if(NOT TARGET kineta_rcpack)
+  add_executable(kineta_rcpack ${CMAKE_CURRENT_LIST_DIR}/rcpack.cpp)
+endif()
+
+# kineta_win16_resources(OUT PREFIX SCRIPT FILE...): OUT is the generated source that carries
+# the script and its files (PREFIX_resource_script, PREFIX_resource_files).
+function(kineta_win16_resources out prefix script)
+  set(source ${CMAKE_CURRENT_BINARY_DIR}/${prefix}_resources.cpp)
+  add_custom_command(OUTPUT ${source}
+    COMMAND kineta_rcpack ${source} ${prefix} ${script} ${ARGN}
+    DEPENDS kineta_rcpack ${script} ${ARGN}
+    COMMENT "Packing the resources of ${prefix}")
+  set(${out} ${source} PARENT_SCOPE)
+endfunction()
