@@ -99,18 +99,17 @@ int CopyFichier(const char* source, const char* dest) {
     std::snprintf(statuscopie, sizeof statuscopie, "Copying %s to %s", source, dest);
     UpdateStatus(statuscopie, 1);
 
+    // Same length counts as the same file. The answer is "already there" only when both
+    // lengths were seen: a destination that could not be compared or deleted is no copy.
     if (dos::File* d = dos::fopen(dest, "rb")) {
-        bool differe = false;
-        if (dos::File* s = dos::fopen(source, "rb")) {
-            differe = dos::filelength(s) != dos::filelength(d);
-            dos::fclose(s);
-        }
+        dos::File* s = dos::fopen(source, "rb");
+        const long longueur = dos::filelength(d);
+        const bool meme = s && longueur >= 0 && dos::filelength(s) == longueur;
+        if (s) dos::fclose(s);
         dos::fclose(d);
-        if (differe) dos::unlink(dest);
-    }
-    if (dos::File* d = dos::fopen(dest, "rb")) {
-        dos::fclose(d);
-        return 0;
+        if (!s) return -1;
+        if (meme) return 0;
+        if (dos::unlink(dest) != 0) return -1;
     }
 
     dos::File* s = dos::fopen(source, "rb");
