@@ -13,7 +13,8 @@ void expect_one_line_naming(const Result& result, const std::vector<std::string>
     EXPECT_EQ(result.status, 2) << result.err;
     ASSERT_FALSE(result.err.empty());
     EXPECT_EQ(result.err.find('\n'), result.err.size() - 1) << "one line: " << result.err;
-    for (const auto& part : parts) EXPECT_NE(result.err.find(part), std::string::npos) << result.err;
+    for (const auto& part : parts)
+        EXPECT_NE(result.err.find(part), std::string::npos) << result.err;
 }
 
 TEST(BadInput, CommandLineAndKeyErrorsLeaveThePcFolderUntouched) {
@@ -27,21 +28,25 @@ TEST(BadInput, CommandLineAndKeyErrorsLeaveThePcFolderUntouched) {
     };
     const std::vector<Case> cases = {
         /* 0 */ {{"run", pc.string(), "--bogus"}, {"--bogus"}},
-        /* 1 */ {{"run", pc.string(), "--keys", "Down F13", "--report", report},
-                 {"--keys", "column 6", "F13"}},
-        /* 2 */ {{"run", pc.string(), "--keys-file", bad_keys}, {"bad-token.keys", "line 1, column 11"}},
+        /* 1 */
+        {{"run", pc.string(), "--keys", "Down F13", "--report", report},
+         {"--keys", "column 6", "F13"}},
+        /* 2 */
+        {{"run", pc.string(), "--keys-file", bad_keys}, {"bad-token.keys", "line 1, column 11"}},
         /* 3 */ {{"run", pc.string(), "--keys", "\"C:\\WIN"}, {"--keys", "column 1"}},
-        /* 4 */ {{"run", pc.string(), "--keys-file", (dir / "missing.keys").string()},
-                 {"missing.keys"}},
+        /* 4 */
+        {{"run", pc.string(), "--keys-file", (dir / "missing.keys").string()}, {"missing.keys"}},
         /* 5 */ {{"run", pc.string(), "--keys", "y", "--keys-file", bad_keys}, {"--keys"}},
-        /* 6 */ {{"run", pc.string(), "--once", "--report", (dir / "no" / "r.json").string()},
-                 {"--report"}},
+        /* 6 */
+        {{"run", pc.string(), "--once", "--report", (dir / "no" / "r.json").string()},
+         {"--report"}},
         /* 7 */ {{"run", pc.string(), "extra"}, {"extra"}},
         /* 8 */ {{"frobnicate"}, {"frobnicate"}},
         /* 9 */ {{}, {"new, templates or run"}},
         /* 10 */ {{"templates", "--", "/?"}, {"--"}},
         /* 11 */ {{"new", pc.string()}, {pc.string(), "not empty"}},
-        /* 12 */ {{"new", (dir / "other").string(), "--template", "nosuch"}, {"nosuch", "complete"}},
+        /* 12 */
+        {{"new", (dir / "other").string(), "--template", "nosuch"}, {"nosuch", "complete"}},
     };
     const auto before = tree_listing(dir.path());
     for (std::size_t i = 0; i < cases.size(); ++i) {
@@ -71,11 +76,11 @@ TEST(BadInput, BadMachineFilesAreRefusedWithTheirLineAndColumn) {
                       pc / "machine.toml", fs::copy_options::overwrite_existing);
         fs::remove(pc / "A" / "SETUP.EXE"); // a refused run must not even refresh the disk
         const auto before = tree_listing(dir.path());
-        const Result result = kineta_pc({"run", pc.string(), "--once", "--report",
-                                         (dir / "report.json").string(), "--", "/?"},
-                                        dir.path());
-        expect_one_line_naming(result, {(pc / "machine.toml").string() + cases[i].place,
-                                        cases[i].message});
+        const Result result = kineta_pc(
+            {"run", pc.string(), "--once", "--report", (dir / "report.json").string(), "--", "/?"},
+            dir.path());
+        expect_one_line_naming(result,
+                               {(pc / "machine.toml").string() + cases[i].place, cases[i].message});
         EXPECT_EQ(tree_listing(dir.path()), before);
     }
 }
@@ -86,8 +91,7 @@ TEST(BadInput, AFolderThatIsNotAPcFolderIsRefused) {
     const auto before = tree_listing(dir.path());
     expect_one_line_naming(kineta_pc({"run", (dir / "not-a-pc").string()}, dir.path()),
                            {"not-a-pc", "machine.toml"});
-    expect_one_line_naming(kineta_pc({"run", (dir / "nowhere").string()}, dir.path()),
-                           {"nowhere"});
+    expect_one_line_naming(kineta_pc({"run", (dir / "nowhere").string()}, dir.path()), {"nowhere"});
     EXPECT_EQ(tree_listing(dir.path()), before);
 }
 

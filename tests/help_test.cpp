@@ -19,8 +19,8 @@ TEST(Help, QuestionMarkPrintsTheHelpTextAndEndsTheRunWithStatusZero) {
     };
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         SCOPED_TRACE(i);
-        std::vector<std::string> args = {"run", pc.string(), "--once", "--report",
-                                         (dir / "report.json").string(), "--"};
+        std::vector<std::string> args = {
+            "run", pc.string(), "--once", "--report", (dir / "report.json").string(), "--"};
         args.insert(args.end(), arguments[i].begin(), arguments[i].end());
         const Result result = kineta_pc(args, dir.path());
         EXPECT_EQ(result.status, 0) << result.err;

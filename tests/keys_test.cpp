@@ -28,8 +28,8 @@ TEST(Keys, AScriptThatRunsOutWhileSetupWaitsEndsWithStatusThree) {
         const auto screen_file = dir / "screen.txt", report_file = dir / "report.json";
         std::filesystem::remove(screen_file);
         std::filesystem::remove(report_file);
-        std::vector<std::string> args = {"run", pc.string(), "--screen", screen_file.string(),
-                                         "--report", report_file.string()};
+        std::vector<std::string> args = {
+            "run", pc.string(), "--screen", screen_file.string(), "--report", report_file.string()};
         args.insert(args.end(), keyboards[i].begin(), keyboards[i].end());
         args.insert(args.end(), {"--", "/donotdetect"});
         const Result result = kineta_pc(args, dir.path());
@@ -37,10 +37,12 @@ TEST(Keys, AScriptThatRunsOutWhileSetupWaitsEndsWithStatusThree) {
 
         const std::string screen = read_file(screen_file);
         std::vector<std::string> rows;
-        for (std::size_t at = 0, end; (end = screen.find('\n', at)) != std::string::npos; at = end + 1)
+        for (std::size_t at = 0, end; (end = screen.find('\n', at)) != std::string::npos;
+             at = end + 1)
             rows.push_back(screen.substr(at, end - at));
         ASSERT_EQ(rows.size(), 25u);
-        for (const auto& row : rows) EXPECT_EQ(characters(row), 80u) << row;
+        for (const auto& row : rows)
+            EXPECT_EQ(characters(row), 80u) << row;
         EXPECT_NE(screen.find_first_not_of(" \n"), std::string::npos) << "setup drew its screen";
 
         const auto report = read_json(report_file);

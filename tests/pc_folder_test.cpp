@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <regex>
+
 namespace fs = std::filesystem;
 
 namespace scenario {
@@ -13,9 +15,20 @@ TEST(PcFolder, TemplatesListsEachTemplateWithItsDescription) {
     TempDir dir;
     const Result result = kineta_pc({"templates"}, dir.path());
     EXPECT_EQ(result.status, 0) << result.err;
-    EXPECT_NE(result.out.find("complete  Complete board set, new cards\n"), std::string::npos)
+    // One line each: the name, blanks up to a common column, the description.
+    EXPECT_TRUE(std::regex_search(result.out,
+                                  std::regex("(^|\n)complete +Complete board set, new cards\n")))
         << result.out;
-    EXPECT_NE(result.out.find("bare"), std::string::npos) << result.out;
+    EXPECT_TRUE(std::regex_search(result.out,
+                                  std::regex("(^|\n)bare +DOS and Windows 3.1, no KINETA cards\n")))
+        << result.out;
+    const auto column = [&](const char* text) {
+        const auto at = result.out.find(text);
+        const auto line = result.out.rfind('\n', at);
+        return line == std::string::npos ? at : at - line - 1;
+    };
+    EXPECT_EQ(column("Complete board set"), column("DOS and Windows 3.1, no"))
+        << "descriptions start in one column";
 }
 
 TEST(PcFolder, NewMakesTheDrivesWithStubsAndDosTextFiles) {
@@ -38,11 +51,12 @@ TEST(PcFolder, NewMakesTheDrivesWithStubsAndDosTextFiles) {
         SCOPED_TRACE(text);
         const std::string bytes = read_file(pc / "C" / text);
         ASSERT_FALSE(bytes.empty());
-        for (std::size_t at = bytes.find('\n'); at != std::string::npos; at = bytes.find('\n', at + 1))
+        for (std::size_t at = bytes.find('\n'); at != std::string::npos;
+             at = bytes.find('\n', at + 1))
             ASSERT_TRUE(at > 0 && bytes[at - 1] == '\r') << "a bare LF at byte " << at;
     }
-    for (const char* data : {"VDXCOM.DRV", "KINETAHC.EXE", "DECKCONF.EXE", "SNDLEVEL.EXE",
-                             "VIEWFLIP.EXE"}) {
+    for (const char* data :
+         {"VDXCOM.DRV", "KINETAHC.EXE", "DECKCONF.EXE", "SNDLEVEL.EXE", "VIEWFLIP.EXE"}) {
         SCOPED_TRACE(data);
         const std::string bytes = read_file(pc / "A" / data);
         EXPECT_GT(bytes.size(), 1000u);
@@ -92,8 +106,8 @@ TEST(PcFolder, WithoutAFolderTheDefaultPcIsMadeInTheDataFolderOnce) {
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_NE(result.out.find("Vendax KINETA Homespun composer Installation."), std::string::npos);
     ASSERT_TRUE(fs::is_regular_file(pc / "machine.toml"));
-    EXPECT_EQ(read_file(pc / "machine.toml"), read_file(fs::path(KINETA_MACHINES) / "complete" /
-                                                        "machine.toml"));
+    EXPECT_EQ(read_file(pc / "machine.toml"),
+              read_file(fs::path(KINETA_MACHINES) / "complete" / "machine.toml"));
 
     write_file(pc / "C" / "MARK.TXT", "kept");
     result = kineta_pc({"run", "--once", "--", "/?"}, dir.path(), env);

@@ -27,7 +27,8 @@ Result kineta_pc(const std::vector<std::string>& args, const fs::path& cwd,
     std::vector<std::string> argv_text = {KINETA_PC};
     argv_text.insert(argv_text.end(), args.begin(), args.end());
     std::vector<char*> argv;
-    for (auto& arg : argv_text) argv.push_back(arg.data());
+    for (auto& arg : argv_text)
+        argv.push_back(arg.data());
     argv.push_back(nullptr);
 
     const pid_t child = fork();
@@ -38,7 +39,8 @@ Result kineta_pc(const std::vector<std::string>& args, const fs::path& cwd,
         if (in < 0 || out < 0 || err < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 ||
             dup2(err, 2) < 0 || chdir(cwd.c_str()) != 0)
             _exit(127);
-        for (const auto& [name, value] : env) setenv(name.c_str(), value.c_str(), 1);
+        for (const auto& [name, value] : env)
+            setenv(name.c_str(), value.c_str(), 1);
         execv(argv[0], argv.data());
         _exit(127);
     }
@@ -109,7 +111,9 @@ nlohmann::json read_json(const fs::path& path) {
     return nlohmann::json::parse(text, nullptr, false);
 }
 
-fs::path fixture(const std::string& name) { return fs::path(KINETA_FIXTURES) / name; }
+fs::path fixture(const std::string& name) {
+    return fs::path(KINETA_FIXTURES) / name;
+}
 
 fs::path new_pc(const TempDir& dir, const std::string& name, const std::string& template_name) {
     const fs::path pc = dir / name;

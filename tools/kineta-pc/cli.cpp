@@ -31,7 +31,8 @@ int make_folder(const fs::path& target, const std::string& template_name, std::o
 int list(std::ostream& out) {
     const auto all = list_templates(templates_folder());
     std::size_t width = 0;
-    for (const auto& info : all) width = std::max(width, info.name.size());
+    for (const auto& info : all)
+        width = std::max(width, info.name.size());
     for (const auto& info : all)
         out << info.name << std::string(width - info.name.size() + 2, ' ') << info.description
             << "\n";
@@ -77,9 +78,11 @@ int launcher_main(int argc, const char* const* argv, std::ostream& out, std::ost
         ->excludes(keys);
     run->add_option("--screen", options.screen, "write the last screen here (25 lines, UTF-8)");
     run->add_option("--report", options.report, "write the report here (JSON)");
-    run->add_option("--trace", options.trace, "write a trace of device accesses here");
+    auto* trace =
+        run->add_option("--trace", options.trace, "write a trace of device accesses here");
     run->add_option("--trace-devices", options.trace_devices,
-                    "devices to trace, comma-separated (default: all)");
+                    "devices to trace, comma-separated (default: all)")
+        ->needs(trace);
 
     const std::string_view command = own > 1 ? argv[1] : "";
     if (own > 1 && command[0] != '-' && command != "new" && command != "templates" &&

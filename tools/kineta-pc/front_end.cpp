@@ -16,15 +16,17 @@ void write_console(std::ostream& out, std::string_view text) {
     for (const char c : text) {
         const auto byte = static_cast<unsigned char>(c);
         if (byte == '\r') continue;
-        if (byte < 0x80) out << c;
-        else out << conio::cp437_to_utf8(byte);
+        if (byte < 0x80)
+            out << c;
+        else
+            out << conio::cp437_to_utf8(byte);
     }
     out.flush();
 }
 
 // Keys from a script; what the programs write to standard output goes to ours at once.
 class ScriptFrontEnd final : public FrontEnd {
-public:
+  public:
     ScriptFrontEnd(std::vector<dos::Key> keys, dos::System& system, std::ostream& out) {
         system.set_keyboard(std::make_shared<dos::ScriptKeyboard>(std::move(keys)));
         system.set_console_sink([&out](std::string_view text) { write_console(out, text); });
@@ -35,14 +37,15 @@ public:
 // The terminal is the keyboard and the screen. The programs' standard output cannot be shown
 // over the screen, so it is kept and written once the terminal is given back.
 class TerminalFrontEnd final : public FrontEnd {
-public:
+  public:
     TerminalFrontEnd(const pc::Vga& vga, dos::System& system, std::ostream& out)
         : system_(system), out_(out) {
         system.set_keyboard(std::make_shared<conio::Terminal>(vga));
     }
     void finish(const RunSummary& summary) override {
         system_.set_keyboard(nullptr); // the last owner: the terminal is given back here
-        for (const RunRecord& run : summary.runs) write_console(out_, run.outcome.console);
+        for (const RunRecord& run : summary.runs)
+            write_console(out_, run.outcome.console);
         if (!summary.runs.empty()) {
             const dos::RunOutcome& last = summary.runs.back().outcome;
             out_ << "kineta-pc: " << last.program << " ended: " << dos::end_name(last.end);
@@ -51,7 +54,7 @@ public:
         }
     }
 
-private:
+  private:
     dos::System& system_;
     std::ostream& out_;
 };

@@ -20,7 +20,7 @@ namespace launcher {
 struct RunSummary;
 
 class FrontEnd {
-public:
+  public:
     virtual ~FrontEnd() = default;
     // The run is over: give the terminal back, say how it ended.
     virtual void finish(const RunSummary& summary) = 0;

@@ -38,7 +38,8 @@ struct Outcome {
 Outcome launch(std::vector<std::string> args) {
     args.insert(args.begin(), "kineta-pc");
     std::vector<const char*> argv;
-    for (const auto& arg : args) argv.push_back(arg.c_str());
+    for (const auto& arg : args)
+        argv.push_back(arg.c_str());
     std::ostringstream out, err;
     const int status = launcher_main(static_cast<int>(argv.size()), argv.data(), out, err);
     return {status, out.str(), err.str()};
@@ -115,8 +116,8 @@ TEST(Launcher, ReportHasTheFieldsOfEachEnd) {
     exec.status = 99; // not reported for an exec
     exec.program = "A:\\SETUP.EXE";
     exec.args = {"/debug"};
-    exec.exec = dos::ProgramReplaced{"C:\\WINDOWS\\WIN.COM", {"win.com", "A:\\VDXSETUP.EXE"},
-                                     "C:\\WINDOWS"};
+    exec.exec = dos::ProgramReplaced{
+        "C:\\WINDOWS\\WIN.COM", {"win.com", "A:\\VDXSETUP.EXE"}, "C:\\WINDOWS"};
     exec.console = "caf\x82\n"; // code page 437 e acute
     dos::RunOutcome exit;
     exit.end = End::Exit;
@@ -135,7 +136,8 @@ TEST(Launcher, ReportHasTheFieldsOfEachEnd) {
     const nlohmann::ordered_json report = report_json(summary, &context);
 
     std::vector<std::string> keys;
-    for (const auto& [key, value] : report.items()) keys.push_back(key);
+    for (const auto& [key, value] : report.items())
+        keys.push_back(key);
     EXPECT_EQ(keys, (std::vector<std::string>{"machine", "boots", "virtual_ms", "boot_messages",
                                               "runs", "eeprom"}));
     EXPECT_EQ(report["virtual_ms"], 2500);
@@ -196,9 +198,12 @@ TEST(Launcher, TheDefaultPcFolderFollowsXdgDataHome) {
     EXPECT_EQ(default_pc_folder(), fs::path("/data/home/kineta-pc/default"));
     setenv("XDG_DATA_HOME", "relative/ignored", 1);
     setenv("HOME", std::getenv("HOME") ? std::getenv("HOME") : "/home/u", 1);
-    EXPECT_EQ(default_pc_folder(), fs::path(std::getenv("HOME")) / ".local/share/kineta-pc/default");
-    if (saved_xdg) setenv("XDG_DATA_HOME", saved.c_str(), 1);
-    else unsetenv("XDG_DATA_HOME");
+    EXPECT_EQ(default_pc_folder(),
+              fs::path(std::getenv("HOME")) / ".local/share/kineta-pc/default");
+    if (saved_xdg)
+        setenv("XDG_DATA_HOME", saved.c_str(), 1);
+    else
+        unsetenv("XDG_DATA_HOME");
 }
 
 } // namespace

@@ -47,8 +47,7 @@ MachineFileError::MachineFileError(std::string file, int line, int column, std::
 
 // ---- Context -------------------------------------------------------------------------------
 
-MachineContext::MachineContext(pc::Machine& machine, std::filesystem::path folder,
-                               dos::System* dos)
+MachineContext::MachineContext(pc::Machine& machine, std::filesystem::path folder, dos::System* dos)
     : machine_(machine), folder_(std::move(folder)), dos_(dos) {}
 
 void MachineContext::add_report_field(std::string name, std::function<nlohmann::json()> value) {
@@ -56,15 +55,18 @@ void MachineContext::add_report_field(std::string name, std::function<nlohmann::
 }
 
 void MachineContext::booted() {
-    for (auto& hook : boot_hooks_) hook();
+    for (auto& hook : boot_hooks_)
+        hook();
 }
 
 void MachineContext::save() {
-    for (auto& hook : save_hooks_) hook();
+    for (auto& hook : save_hooks_)
+        hook();
 }
 
 void MachineContext::fill_report(nlohmann::json& report) const {
-    for (const auto& [name, value] : report_fields_) report[name] = value();
+    for (const auto& [name, value] : report_fields_)
+        report[name] = value();
 }
 
 // ---- Table ---------------------------------------------------------------------------------
@@ -88,7 +90,9 @@ void Table::fail_at(const toml::node& at, const std::string& message) const {
     throw error_at(at, message);
 }
 
-void Table::fail_here(const std::string& message) const { fail_at(*table_, message); }
+void Table::fail_here(const std::string& message) const {
+    fail_at(*table_, message);
+}
 
 void Table::fail(std::string_view key, const std::string& message) const {
     const std::string text = bracketed(name_) + " " + std::string(key) + ": " + message;
@@ -125,8 +129,8 @@ std::vector<std::int64_t> Table::integers_of(const toml::node& value, std::strin
 Table Table::table_of(const toml::node& value, std::string name) const {
     const auto* sub = value.as_table();
     if (!sub)
-        fail_at(value, bracketed(name_) + " " + name + ": must be a table, not " +
-                           type_name(value));
+        fail_at(value,
+                bracketed(name_) + " " + name + ": must be a table, not " + type_name(value));
     return Table(reading_, *sub, name_.empty() ? name : name_ + "." + name);
 }
 
@@ -147,8 +151,8 @@ std::optional<bool> Table::boolean(std::string_view key) {
     if (!value) return std::nullopt;
     const auto* flag = value->as_boolean();
     if (!flag)
-        fail_at(*value, bracketed(name_) + " " + std::string(key) + ": must be true or false, not " +
-                            type_name(*value));
+        fail_at(*value, bracketed(name_) + " " + std::string(key) +
+                            ": must be true or false, not " + type_name(*value));
     return flag->get();
 }
 
@@ -192,19 +196,19 @@ std::vector<Table> Table::tables(std::string_view key) {
         fail_at(*value, bracketed(name_) + " " + std::string(key) +
                             ": must be an array of tables, not " + type_name(*value));
     for (std::size_t i = 0; i < array->size(); ++i)
-        result.push_back(table_of(*array->get(i), std::string(key) + "[" + std::to_string(i) + "]"));
+        result.push_back(
+            table_of(*array->get(i), std::string(key) + "[" + std::to_string(i) + "]"));
     return result;
 }
 
 void Table::check_all_taken() const {
     for (auto&& [key, value] : *table_) {
         if (!reading_->taken.contains(&value)) {
-            const std::string what = value.is_table() || (value.is_array_of_tables() && name_.empty())
-                                         ? "unknown table [" +
-                                               (name_.empty() ? "" : name_ + ".") +
-                                               std::string(key.str()) + "]"
-                                         : "unknown key '" + std::string(key.str()) + "' in " +
-                                               bracketed(name_);
+            const std::string what =
+                value.is_table() || (value.is_array_of_tables() && name_.empty())
+                    ? "unknown table [" + (name_.empty() ? "" : name_ + ".") +
+                          std::string(key.str()) + "]"
+                    : "unknown key '" + std::string(key.str()) + "' in " + bracketed(name_);
             const auto& where = key.source().begin.line > 0 ? key.source() : value.source();
             throw MachineFileError(reading_->file, line_of(where), column_of(where), what);
         }
@@ -233,7 +237,9 @@ Document::Document(std::string_view text, std::string file_name)
     }
 }
 
-Table Document::root() { return Table(reading_, table_, ""); }
+Table Document::root() {
+    return Table(reading_, table_, "");
+}
 
 // ---- Machine file --------------------------------------------------------------------------
 
@@ -249,7 +255,8 @@ MachineFile parse_machine_file(std::string_view text, const std::string& file_na
         const std::string name(handler.name);
         if (handler.array) {
             if (!value->is_array_of_tables())
-                root.fail_at(*value, "[" + name + "] must be written [[" + name + "]], one per device");
+                root.fail_at(*value,
+                             "[" + name + "] must be written [[" + name + "]], one per device");
             const auto& entries = *value->as_array();
             for (std::size_t i = 0; i < entries.size(); ++i) {
                 Table table(root.table_of(*entries.get(i), name + "[" + std::to_string(i) + "]"));
@@ -257,8 +264,9 @@ MachineFile parse_machine_file(std::string_view text, const std::string& file_na
             }
         } else {
             if (!value->is_table())
-                root.fail_at(*value, "[" + name + "] must be a table" +
-                                         (value->is_array_of_tables() ? ", written [" + name + "]" : ""));
+                root.fail_at(*value,
+                             "[" + name + "] must be a table" +
+                                 (value->is_array_of_tables() ? ", written [" + name + "]" : ""));
             Table table = root.table_of(*value, name);
             file.builders.push_back(handler.read(table));
         }
@@ -278,7 +286,8 @@ MachineFile read_machine_file(const std::filesystem::path& path) {
 }
 
 void build_machine(const MachineFile& file, MachineContext& context) {
-    for (const Builder& build : file.builders) build(context);
+    for (const Builder& build : file.builders)
+        build(context);
 }
 
 } // namespace launcher

@@ -29,14 +29,14 @@ namespace launcher {
 
 // Bad outside input at a place in a file; what() is "file:line:column: message".
 class MachineFileError : public std::runtime_error {
-public:
+  public:
     MachineFileError(std::string file, int line, int column, std::string message);
     const std::string& file() const { return file_; }
     int line() const { return line_; }
     int column() const { return column_; }
     const std::string& message() const { return message_; }
 
-private:
+  private:
     std::string file_;
     int line_;
     int column_;
@@ -46,7 +46,7 @@ private:
 // What a builder may reach while it builds its device, and the hooks through which a device
 // takes part in the run: at every boot, when non-volatile state is saved, in the report.
 class MachineContext {
-public:
+  public:
     MachineContext(pc::Machine& machine, std::filesystem::path folder, dos::System* dos = nullptr);
 
     pc::Machine& machine() { return machine_; }
@@ -70,7 +70,7 @@ public:
     void save();
     void fill_report(nlohmann::json& report) const;
 
-private:
+  private:
     pc::Machine& machine_;
     std::filesystem::path folder_;
     dos::System* dos_;
@@ -95,7 +95,7 @@ struct Reading {
 // One table of the file as a handler reads it. Every key read is marked as taken; the keys
 // left untaken are refused once the handler is done. Numbers may be written in hex.
 class Table {
-public:
+  public:
     Table(std::shared_ptr<detail::Reading> reading, const toml::table& table, std::string name);
 
     // "switcher", "serial[1]", "memory.roms[0]"
@@ -134,7 +134,7 @@ public:
     // Refuses the keys no one took, in this table and the sub-tables that were read.
     void check_all_taken() const;
 
-private:
+  private:
     std::shared_ptr<detail::Reading> reading_;
     const toml::table* table_;
     std::string name_;
@@ -168,11 +168,11 @@ void build_machine(const MachineFile& file, MachineContext& context);
 // A TOML file of this kind, read whole with the same error form (machine.toml, a template's
 // stub list). Its tables live as long as the document.
 class Document {
-public:
+  public:
     Document(std::string_view text, std::string file_name); // throws MachineFileError
     Table root();
 
-private:
+  private:
     std::shared_ptr<detail::Reading> reading_;
     toml::table table_;
 };

@@ -19,10 +19,12 @@ Builder read_card(Table& table) {
     if (!segment) table.fail_here("[card] needs segment");
     const bool stuck = table.boolean("stuck", false);
     std::vector<std::int64_t> rom_sizes;
-    for (Table& rom : table.tables("roms")) rom_sizes.push_back(rom.integer("size", 1, 0, 255));
+    for (Table& rom : table.tables("roms"))
+        rom_sizes.push_back(rom.integer("size", 1, 0, 255));
     return [=](MachineContext&) {
         std::string line = "card " + std::to_string(*segment) + (stuck ? " stuck" : "");
-        for (auto size : rom_sizes) line += " rom " + std::to_string(size);
+        for (auto size : rom_sizes)
+            line += " rom " + std::to_string(size);
         built->lines.push_back(line);
     };
 }
@@ -83,8 +85,9 @@ TEST_F(MachineFileTest, ErrorsNameTheLineAndColumn) {
         /* 1 */ {"[card]\nsegment = 0x10000\n", 2, 11, "[card] segment: must be from 0 to 65535"},
         /* 2 */ {"[card]\nsegment = \"D000\"\n", 2, 11, "must be an integer, not a string"},
         /* 3 */ {"[card]\nsegment = 1\nstuck = 1\n", 3, 9, "must be true or false"},
-        /* 4 */ {"[card]\nsegment = 1\nroms = [ { size = 1, sise = 2 } ]\n", 3, 22,
-                 "unknown key 'sise' in [card.roms[0]]"},
+        /* 4 */
+        {"[card]\nsegment = 1\nroms = [ { size = 1, sise = 2 } ]\n", 3, 22,
+         "unknown key 'sise' in [card.roms[0]]"},
         /* 5 */ {"[card]\nsegment = 1\nroms = [ 5 ]\n", 3, 10, "must be a table"},
         /* 6 */ {"\n\n[graphics]\nsegment = 1\n", 3, 2, "unknown table [graphics]"},
         /* 7 */ {"colour = 3\n", 1, 1, "unknown key 'colour' in the top level"},
@@ -94,7 +97,8 @@ TEST_F(MachineFileTest, ErrorsNameTheLineAndColumn) {
         /* 11 */ {"[card]\nsegment = 1\n[card]\n", 3, 1, "redefin"},
         /* 12 */ {"name = \n", 1, 8, ""},
         /* 13 */ {"name = 3\n", 1, 8, "name: must be a string"},
-        /* 14 */ {"[[port]]\nbase = 0x2A0\nirq = 16\n", 3, 7, "[port[0]] irq: must be from 0 to 15"},
+        /* 14 */
+        {"[[port]]\nbase = 0x2A0\nirq = 16\n", 3, 7, "[port[0]] irq: must be from 0 to 15"},
         /* 15 */ {"[card]\nsegment = 1\n[card.extra]\nx = 1\n", 3, 7, "unknown table [card.extra]"},
     };
     for (std::size_t i = 0; i < std::size(cases); ++i) {

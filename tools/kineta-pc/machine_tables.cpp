@@ -10,19 +10,20 @@ Builder read_memory_table(Table& table);
 Builder read_switcher_table(Table& table);
 Builder read_graphics_table(Table& table);
 Builder read_audio_table(Table& table);
+Builder read_driver_table(Table& table);
 
 namespace {
 
 const TableHandler handlers[] = {
-    {"dos", false, read_dos_table},
-    {"memory", false, read_memory_table},
-    {"switcher", false, read_switcher_table},
-    {"graphics", false, read_graphics_table},
-    {"audio", false, read_audio_table},
+    {"dos", false, read_dos_table},           {"memory", false, read_memory_table},
+    {"switcher", false, read_switcher_table}, {"graphics", false, read_graphics_table},
+    {"audio", false, read_audio_table},       {"driver", false, read_driver_table},
 };
 
 } // namespace
 
-std::span<const TableHandler> table_handlers() { return handlers; }
+std::span<const TableHandler> table_handlers() {
+    return handlers;
+}
 
 } // namespace launcher

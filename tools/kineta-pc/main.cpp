@@ -3,4 +3,6 @@
 
 #include <iostream>
 
-int main(int argc, char** argv) { return launcher::launcher_main(argc, argv, std::cout, std::cerr); }
+int main(int argc, char** argv) {
+    return launcher::launcher_main(argc, argv, std::cout, std::cerr);
+}

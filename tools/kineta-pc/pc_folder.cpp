@@ -57,7 +57,8 @@ fs::path dos_entry(const fs::path& folder, const std::string& name) {
 }
 
 std::string upper(std::string text) {
-    for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    for (char& c : text)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     return text;
 }
 
@@ -117,8 +118,8 @@ TemplateExtras read_template_extras(const fs::path& template_folder) {
         const auto file = program.string("file");
         const auto name = program.string("name");
         if (!file || !name) program.fail_here("[[program]] needs file and name");
-        extras.stubs.push_back({inside(none, *file, program, *program.node("file")),
-                                stub_bytes(*name)});
+        extras.stubs.push_back(
+            {inside(none, *file, program, *program.node("file")), stub_bytes(*name)});
     }
     for (Table& driver : root.tables("driver")) {
         const auto file = driver.string("file");
@@ -138,8 +139,7 @@ void copy_template(const fs::path& folder, const fs::path& target, int depth) {
     const TemplateExtras extras = read_template_extras(folder);
     if (extras.based_on) {
         const fs::path base = folder.parent_path() / *extras.based_on;
-        if (extras.based_on->find_first_of("/\\.") != std::string::npos ||
-            !fs::is_directory(base))
+        if (extras.based_on->find_first_of("/\\.") != std::string::npos || !fs::is_directory(base))
             throw InputError((folder / template_file_name).string() + ": no template named '" +
                              *extras.based_on + "'");
         copy_template(base, target, depth + 1);
@@ -151,7 +151,8 @@ void copy_template(const fs::path& folder, const fs::path& target, int depth) {
         fs::copy(entry.path(), target / name,
                  fs::copy_options::recursive | fs::copy_options::overwrite_existing);
     }
-    for (const fs::path& made : extras.folders) fs::create_directories(target / made);
+    for (const fs::path& made : extras.folders)
+        fs::create_directories(target / made);
     for (const auto& stub : extras.stubs) {
         fs::create_directories((target / stub.file).parent_path());
         write_bytes(target / stub.file, stub.bytes);
@@ -162,14 +163,15 @@ void copy_template(const fs::path& folder, const fs::path& target, int depth) {
 
 void require_pc_folder(const fs::path& folder) {
     std::error_code error;
-    if (!fs::is_directory(folder, error))
-        throw InputError(folder.string() + ": no such PC folder");
+    if (!fs::is_directory(folder, error)) throw InputError(folder.string() + ": no such PC folder");
     if (!fs::is_regular_file(folder / machine_file_name, error))
         throw InputError(folder.string() + ": not a PC folder (it has no " +
                          std::string(machine_file_name) + ")");
 }
 
-fs::path templates_folder() { return KINETA_MACHINES_DIR; }
+fs::path templates_folder() {
+    return KINETA_MACHINES_DIR;
+}
 
 std::vector<TemplateInfo> list_templates(const fs::path& templates) {
     std::vector<TemplateInfo> found;
@@ -195,13 +197,15 @@ TemplateInfo find_template(const fs::path& templates, const std::string& name) {
     for (const auto& info : all)
         if (info.name == name) return info;
     std::string names;
-    for (const auto& info : all) names += (names.empty() ? "" : ", ") + info.name;
+    for (const auto& info : all)
+        names += (names.empty() ? "" : ", ") + info.name;
     throw InputError("no template named '" + name + "' (there are: " + names + ")");
 }
 
 void make_pc_folder(const fs::path& target, const TemplateInfo& from) {
     std::error_code error;
-    if (fs::exists(target, error) && (!fs::is_directory(target, error) || !fs::is_empty(target, error)))
+    if (fs::exists(target, error) &&
+        (!fs::is_directory(target, error) || !fs::is_empty(target, error)))
         throw InputError(target.string() + ": already exists and is not empty");
     const fs::path parent = target.parent_path().empty() ? fs::path(".") : target.parent_path();
     if (!fs::is_directory(parent, error)) throw InputError(parent.string() + ": no such folder");

@@ -12,7 +12,7 @@ namespace launcher {
 // Bad outside input (a command line, a folder, a key script): the run stops before it touched
 // anything, with exit status 2.
 class InputError : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 

@@ -12,8 +12,10 @@ std::string console_text(const std::string& bytes) {
     std::string text;
     for (const char c : bytes) {
         const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x80) text += c;
-        else text += conio::cp437_to_utf8(byte);
+        if (byte < 0x80)
+            text += c;
+        else
+            text += conio::cp437_to_utf8(byte);
     }
     return text;
 }
@@ -29,9 +31,8 @@ nlohmann::ordered_json run_json(const RunRecord& record) {
     run["end"] = std::string(dos::end_name(outcome.end));
     if (outcome.end == dos::RunOutcome::End::Exit) run["status"] = outcome.status;
     if (outcome.end == dos::RunOutcome::End::Exec && outcome.exec)
-        run["exec"] = {{"path", outcome.exec->path},
-                       {"args", outcome.exec->args},
-                       {"cwd", outcome.exec->cwd}};
+        run["exec"] = {
+            {"path", outcome.exec->path}, {"args", outcome.exec->args}, {"cwd", outcome.exec->cwd}};
     if (outcome.end == dos::RunOutcome::End::Restart) run["warm"] = outcome.warm;
     if (outcome.end == dos::RunOutcome::End::Error) run["error"] = outcome.error;
     run["console"] = console_text(outcome.console);
@@ -47,18 +48,21 @@ nlohmann::ordered_json report_json(const RunSummary& summary, const MachineConte
     report["virtual_ms"] = summary.virtual_ns / 1'000'000;
     report["boot_messages"] = summary.boot_messages;
     report["runs"] = nlohmann::ordered_json::array();
-    for (const RunRecord& record : summary.runs) report["runs"].push_back(run_json(record));
+    for (const RunRecord& record : summary.runs)
+        report["runs"].push_back(run_json(record));
     if (context) {
         nlohmann::json fields = nlohmann::json::object();
         context->fill_report(fields);
-        for (const auto& [name, value] : fields.items()) report[name] = nlohmann::ordered_json(value);
+        for (const auto& [name, value] : fields.items())
+            report[name] = nlohmann::ordered_json(value);
     }
     return report;
 }
 
 std::string screen_file_text(const std::vector<std::string>& screen) {
     std::string text;
-    for (const std::string& row : screen) text += row + "\n";
+    for (const std::string& row : screen)
+        text += row + "\n";
     return text;
 }
 

@@ -29,7 +29,8 @@ std::string read_text(const fs::path& path, const char* what) {
     std::error_code error;
     std::ifstream in;
     if (fs::is_regular_file(path, error)) in.open(path, std::ios::binary);
-    if (!in.is_open()) throw InputError(std::string(what) + " " + path.string() + ": cannot be read");
+    if (!in.is_open())
+        throw InputError(std::string(what) + " " + path.string() + ": cannot be read");
     std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     if (in.bad()) throw InputError(std::string(what) + " " + path.string() + ": cannot be read");
     return text;
@@ -65,7 +66,8 @@ void write_file(const fs::path& path, const std::string& text, const char* what)
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out << text;
     out.close();
-    if (!out) throw std::runtime_error(std::string("cannot write the ") + what + " to " + path.string());
+    if (!out)
+        throw std::runtime_error(std::string("cannot write the ") + what + " to " + path.string());
 }
 
 // Opens an output file now, so a bad path is found before anything runs.
@@ -79,36 +81,10 @@ void check_writable(const std::optional<fs::path>& path, const char* option) {
     if (!existed) fs::remove(*path, error);
 }
 
-} // namespace
-
-int run_pc(const RunOptions& options, std::ostream& out, std::ostream& err) {
-    // Everything is read and checked before the PC folder is touched.
-    require_pc_folder(options.folder);
-    const auto keys = read_keys(options);
-    const MachineFile file = read_machine_file(options.folder / machine_file_name);
-    check_writable(options.screen, "--screen");
-    check_writable(options.report, "--report");
-    std::ofstream trace_out;
-    if (options.trace) {
-        trace_out.open(*options.trace, std::ios::binary | std::ios::trunc);
-        if (!trace_out) throw InputError("--trace " + options.trace->string() + ": cannot be written");
-    }
-
-    register_builtins();
-    pc::Machine machine;
-    if (options.trace) machine.trace().enable(trace_out, device_list(options.trace_devices));
-    pc::Vga& vga = machine.add<pc::Vga>(machine);
-    dos::System system(machine, options.folder);
-    MachineContext context(machine, options.folder, &system);
-    build_machine(file, context);
-    system.set_heap_size(context.dos_settings().heap);
-
-    refresh_product_files(options.folder);
-
-    std::unique_ptr<FrontEnd> front_end = make_front_end(keys, options.allow_terminal, vga, system, out);
-
-    RunSummary summary;
-    summary.machine = file.name;
+// Boots the PC and runs the programs until the run ends; gives the exit status.
+int boot_and_run(const RunOptions& options, pc::Machine& machine, const pc::Vga& vga,
+                 dos::System& system, MachineContext& context, RunSummary& summary,
+                 std::ostream& err) {
     int status = exit_normal;
     bool more_boots = true;
     while (more_boots) {
@@ -122,13 +98,15 @@ int run_pc(const RunOptions& options, std::ostream& out, std::ostream& err) {
         system.boot();
         ++summary.boots;
         for (const std::string& message : system.boot_messages())
-            summary.boot_messages.push_back("boot " + std::to_string(summary.boots) + ": " + message);
+            summary.boot_messages.push_back("boot " + std::to_string(summary.boots) + ": " +
+                                            message);
 
         dos::RunOutcome outcome = system.run(options.start, options.args);
         int programs = 1;
         more_boots = false;
         for (;;) {
-            RunRecord record{outcome, summary.boots, conio::screen_text(vga), conio::screen_attrs(vga)};
+            RunRecord record{outcome, summary.boots, conio::screen_text(vga),
+                             conio::screen_attrs(vga)};
             summary.runs.push_back(std::move(record));
             if (options.once) break;
             if (outcome.end == End::Exec && outcome.exec) {
@@ -158,6 +136,49 @@ int run_pc(const RunOptions& options, std::ostream& out, std::ostream& err) {
             break;
         default: break;
         }
+    }
+    return status;
+}
+
+} // namespace
+
+int run_pc(const RunOptions& options, std::ostream& out, std::ostream& err) {
+    // Everything is read and checked before the PC folder is touched.
+    require_pc_folder(options.folder);
+    const auto keys = read_keys(options);
+    const MachineFile file = read_machine_file(options.folder / machine_file_name);
+    check_writable(options.screen, "--screen");
+    check_writable(options.report, "--report");
+    std::ofstream trace_out;
+    if (options.trace) {
+        trace_out.open(*options.trace, std::ios::binary | std::ios::trunc);
+        if (!trace_out)
+            throw InputError("--trace " + options.trace->string() + ": cannot be written");
+    }
+
+    register_builtins();
+    pc::Machine machine;
+    if (options.trace) machine.trace().enable(trace_out, device_list(options.trace_devices));
+    pc::Vga& vga = machine.add<pc::Vga>(machine);
+    dos::System system(machine, options.folder);
+    MachineContext context(machine, options.folder, &system);
+    build_machine(file, context);
+    system.set_heap_size(context.dos_settings().heap);
+
+    refresh_product_files(options.folder);
+
+    std::unique_ptr<FrontEnd> front_end =
+        make_front_end(keys, options.allow_terminal, vga, system, out);
+
+    RunSummary summary;
+    summary.machine = file.name;
+    int status = exit_normal;
+    try {
+        status = boot_and_run(options, machine, vga, system, context, summary, err);
+    } catch (const std::exception& failure) {
+        // What ran until then is still reported.
+        err << "kineta-pc: " << failure.what() << "\n";
+        status = exit_failure;
     }
     summary.virtual_ns = machine.clock().now();
     front_end->finish(summary);

@@ -24,13 +24,13 @@ struct RunOptions {
     std::filesystem::path folder;
     bool once = false;
     std::string start = "A:\\SETUP.EXE";
-    std::optional<std::string> keys;                 // a key script
-    std::optional<std::filesystem::path> keys_file;  // a file holding one
-    std::optional<std::filesystem::path> screen;     // the last screen, text
-    std::optional<std::filesystem::path> report;     // the report, JSON
-    std::optional<std::filesystem::path> trace;      // device trace
-    std::string trace_devices;                       // comma-separated; empty: all
-    std::vector<std::string> args;                   // the program's arguments
+    std::optional<std::string> keys;                // a key script
+    std::optional<std::filesystem::path> keys_file; // a file holding one
+    std::optional<std::filesystem::path> screen;    // the last screen, text
+    std::optional<std::filesystem::path> report;    // the report, JSON
+    std::optional<std::filesystem::path> trace;     // device trace
+    std::string trace_devices;                      // comma-separated; empty: all
+    std::vector<std::string> args;                  // the program's arguments
     // Use the terminal as keyboard and screen when there is no key script and stdin and
     // stdout are terminals.
     bool allow_terminal = true;
