@@ -219,6 +219,28 @@ TEST_F(Boot, Int21OpenAndCloseByRegisterImages) {
     pc::int86x(0x21, &in, &out, &segs);
     EXPECT_NE(out.x.cflag, 0);
     EXPECT_EQ(out.x.ax, 2);
+    // Device information tells a device from a file; AH=4Ch ends the program.
+    in.x.ax = 0x3D00;
+    pc::copy_to_far(name, "RECORDRX", 9);
+    pc::int86x(0x21, &in, &out, &segs);
+    ASSERT_EQ(out.x.cflag, 0);
+    in.x.bx = out.x.ax;
+    in.x.ax = 0x4400;
+    pc::int86x(0x21, &in, &out, &segs);
+    EXPECT_EQ(out.x.cflag, 0);
+    EXPECT_EQ(out.x.dx & 0x80, 0x80);
+    write("C/F.TXT", "");
+    in.x.bx = static_cast<std::uint16_t>(open("F.TXT", O_RDONLY));
+    in.x.ax = 0x4400;
+    pc::int86x(0x21, &in, &out, &segs);
+    EXPECT_EQ(out.x.dx & 0x80, 0);
+    in.x.ax = 0x4C05;
+    try {
+        pc::int86x(0x21, &in, &out, &segs);
+        ADD_FAILURE() << "AH=4Ch returned";
+    } catch (const ProgramExit& exit) {
+        EXPECT_EQ(exit.status, 5);
+    }
     in.x.ax = 0x7700; // no such function
     pc::int86x(0x21, &in, &out, &segs);
     EXPECT_NE(out.x.cflag, 0);

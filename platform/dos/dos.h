@@ -14,7 +14,11 @@ namespace dos {
 
 // ---- Files ---------------------------------------------------------------------------------
 // Modes as the C run-time takes them: "r", "w", "a", with "+" and "t" (text, the default) or
-// "b" (binary). Text mode reads CR LF as "\n" and stops at Ctrl-Z; it writes "\n" as CR LF.
+// "b" (binary). Text mode reads CR LF as "\n" (a lone CR stays) and stops at Ctrl-Z; it
+// writes "\n" as CR LF. Writes reach the disk at once. A device name in any directory and with
+// any extension (NUL, CON, PRN, AUX, COM1-4, LPT1-3, a loaded device) opens the device: CON
+// writes to standard output, the others take everything and read as empty. Failures set
+// System::last_error() to the DOS error code. Streams are closed when their program ends.
 struct File;
 File* fopen(const char* path, const char* mode);
 int fclose(File* file);                 // 0, or EOF (-1) when the close failed
@@ -47,13 +51,21 @@ int mkdir(const char* path);      // 0 or -1
 const char* getenv(const char* name);
 
 // ---- Processes -----------------------------------------------------------------------------
-// Ends the running program with a status; unwinds to the process boundary, never returns.
+// Ends the running program with a status (DOS keeps its low byte); unwinds to the process
+// boundary, never returns.
 [[noreturn]] void exit(int status);
-// Starts a program and waits for it: its exit status, or -1 when it cannot be started.
-// `argv` ends with nullptr; argv[0] is the program's name as the caller gives it.
+// Starts a program and waits for it: its exit status, or -1 when it cannot be started (not
+// found, not a program, not enough memory). `argv` ends with nullptr; the child's argv[0] is
+// its full path, as DOS hands it, and argv[1..] are the caller's. Without an extension, .COM,
+// .EXE and .BAT are tried. When the child replaces itself, the caller waits for the
+// replacement. A restart of the PC, a power cut or the end of the keys in the child ends the
+// caller too.
 int spawnv(const char* path, const char* const argv[]);
 // Replaces the running program, looking for `name` in the current directory and then along
-// PATH (.COM, .EXE, .BAT when no extension is given). Returns -1 only when nothing was found.
+// PATH (.COM, .EXE, .BAT when no extension is given; a name with a drive or directory is
+// looked for only there). Throws ProgramReplaced with the full path found (upper case), argv
+// as given and the current drive and directory. Returns -1 when nothing was found or the file
+// found first is not a program.
 int execvp(const char* name, const char* const argv[]);
 // As spawnv, looking for `name` as execvp does (current directory, then PATH).
 int spawnvp(const char* name, const char* const argv[]);
@@ -64,7 +76,7 @@ int spawnvp(const char* name, const char* const argv[]);
 int getch();
 // Standard output (the DOS console, before the program takes the screen over).
 int printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
-int puts_stdout(std::string_view text);
+int puts_stdout(std::string_view text); // the text as it stands, no line end added; 0
 
 // ---- Time ----------------------------------------------------------------------------------
 // INT 21h function 2Ch: the time of day with the resolution of the BIOS tick (about 55 ms).
@@ -75,12 +87,15 @@ void gettime(struct time* now);
 
 // ---- Far heap ------------------------------------------------------------------------------
 // Blocks in the program's conventional memory, for data that passes by far pointer to the
-// BIOS or a driver. A null pointer when the heap (machine file [dos] heap) is exhausted.
+// BIOS or a driver: paragraph-aligned, offset 0, not cleared. A null pointer for 0 bytes and
+// when the heap (machine file [dos] heap) has no free range that large. A program's blocks
+// are freed when it ends.
 pc::FarPtr farmalloc(std::uint32_t size);
 void farfree(pc::FarPtr block);
 
 // ---- Handles and character devices ---------------------------------------------------------
-// DOS handles (INT 21h 3Dh/3Eh). A name that is a character device ("VIZZDRVX") opens it.
+// DOS handles (INT 21h 3Dh/3Eh). A name that is a character device ("VIZZDRVX", any letter
+// case) opens it; other names open an existing file. Handles count from 5.
 inline constexpr int O_RDONLY = 0, O_WRONLY = 1, O_RDWR = 2;
 int open(const char* path, int access_mode); // handle, or -1
 int close(int handle);                       // 0 or -1

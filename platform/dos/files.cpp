@@ -477,6 +477,7 @@ int open(const char* path, int access_mode) {
     System::State::Handle handle;
     handle.owner = s.running().id;
     if (target->device) {
+        handle.character = true;
         handle.device = current().find_device(*target->device);
         if (!handle.device) {
             // NUL, CON and the other built-in devices: a handle that takes nothing.

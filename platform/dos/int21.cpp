@@ -84,13 +84,17 @@ void System::install_services() {
             if (close(regs.x.bx) != 0) fail(regs, last_error_ ? last_error_ : invalid_handle);
             break;
         case 0x44: { // IOCTL
-            if (regs.h.al != 0x03) {
+            if (regs.h.al != 0x00 && regs.h.al != 0x03) {
                 fail(regs, invalid_function);
                 break;
             }
             const auto it = state_->handles.find(regs.x.bx);
             if (it == state_->handles.end()) {
                 fail(regs, invalid_handle);
+                break;
+            }
+            if (regs.h.al == 0x00) { // device information: bit 7 set for a character device
+                regs.x.dx = it->second.character ? 0x0080 : 0x0000;
                 break;
             }
             if (!it->second.device) {
@@ -104,6 +108,8 @@ void System::install_services() {
                 regs.x.ax = static_cast<std::uint16_t>(taken);
             break;
         }
+        case 0x4C: // end the program with the return code in AL
+            throw ProgramExit{regs.h.al};
         default:
             fail(regs, invalid_function);
             break;

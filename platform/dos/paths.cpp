@@ -151,7 +151,13 @@ std::optional<Located> locate(const fs::path& root, const DosPath& path, int& er
             }
             entry = target;
         }
-        const bool directory = fs::is_directory(entry, ec);
+        const auto type = fs::status(entry, ec).type();
+        const bool directory = type == fs::file_type::directory;
+        // Pipes, sockets and host devices are no DOS files (opening a pipe would wait).
+        if (!directory && type != fs::file_type::regular) {
+            error = last ? access_denied : path_not_found;
+            return std::nullopt;
+        }
         if (!last && !directory) {
             error = path_not_found;
             return std::nullopt;

@@ -59,7 +59,8 @@ struct Located {
 
 // Walks `path` inside `root` (a drive's host folder). Every component but the last must
 // exist and be a directory; the last may be missing (a new name gets the upper-case
-// spelling). A link that leads outside `root`, or nowhere, is refused (access denied).
+// spelling). A link that leads outside `root`, or nowhere, is refused (access denied), and so
+// is anything that is neither a file nor a directory (a pipe, a socket, a host device).
 std::optional<Located> locate(const std::filesystem::path& root, const DosPath& path,
                               int& error);
 

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 namespace dos {
 namespace {
 
@@ -108,6 +110,15 @@ TEST_F(Paths, SymlinksLeavingTheDriveAreRefused) {
     ASSERT_EQ(chdir("C:\\WIN"), 0);
     char cwd[80];
     EXPECT_STREQ(getcwd(cwd, sizeof cwd), "C:\\WIN"); // DOS sees the name it was given
+}
+
+TEST_F(Paths, HostPipesAreNoFiles) {
+    ASSERT_EQ(::mkfifo(host("C/PIPE.TXT").c_str(), 0600), 0);
+    EXPECT_EQ(fopen("PIPE.TXT", "r"), nullptr); // would wait for a writer for ever
+    EXPECT_EQ(fopen("PIPE.TXT", "w"), nullptr);
+    EXPECT_EQ(dos().last_error(), paths::access_denied);
+    EXPECT_EQ(open("PIPE.TXT", O_RDONLY), -1);
+    EXPECT_EQ(access("PIPE.TXT\\X", 0), -1);
 }
 
 TEST_F(Paths, DeviceNamesAreNeverHostFiles) {

@@ -41,8 +41,9 @@ struct System::State {
 
     struct Handle {
         int owner = 0;
-        CharacterDevice* device = nullptr; // a device, else a disk file
-        int fd = -1;
+        CharacterDevice* device = nullptr; // a loaded device
+        int fd = -1;                       // a disk file, or NUL and the other built-in devices
+        bool character = false;            // a character device, loaded or built in
     };
     struct Process {
         int id = 0;
