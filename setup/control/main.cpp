@@ -27,5 +27,8 @@ int setup_main(int argc, char** argv) {
     ReadOptions(argc, argv);
 
     DetectionPhase();
-    return 0;
+    ConfigurationPhase(argc, argv);
+    // The phase comes back only when Windows could not be started: the failure box stays on
+    // the screen, and the status tells a batch file that the installation did not go on.
+    return 1;
 }

@@ -5,5 +5,6 @@
 // board-set type.
 void DetectionPhase();
 // Installs the resident driver and restarts, or configures Windows and starts it with the
-// Windows-side setup program.
+// Windows-side setup program. Comes back only when Windows could not be started, with the
+// failure box left on the screen.
 void ConfigurationPhase(int argc, char** argv);
