@@ -14,11 +14,16 @@ Builder read_driver_table(Table& table);
 
 namespace {
 
+// clang-format off
 const TableHandler handlers[] = {
-    {"dos", false, read_dos_table},           {"memory", false, read_memory_table},
-    {"switcher", false, read_switcher_table}, {"graphics", false, read_graphics_table},
-    {"audio", false, read_audio_table},       {"driver", false, read_driver_table},
+    {"dos",      false, read_dos_table},
+    {"memory",   false, read_memory_table},
+    {"switcher", false, read_switcher_table},
+    {"graphics", false, read_graphics_table},
+    {"audio",    false, read_audio_table},
+    {"driver",   false, read_driver_table},
 };
+// clang-format on
 
 } // namespace
 
