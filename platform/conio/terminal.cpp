@@ -9,6 +9,7 @@
 #include <cstring>
 #include <stdexcept>
 
+#include <langinfo.h>
 #include <unistd.h>
 
 #ifndef NCURSES_WIDECHAR
@@ -110,6 +111,9 @@ struct Terminal::Screen {
 
 Terminal::Terminal(const pc::Vga& vga) : vga_(vga), screen_(std::make_unique<Screen>()) {
     std::setlocale(LC_ALL, "");
+    // The glyphs of code page 437 need a UTF-8 character set; take it when the locale gives
+    // none (a bare "C" locale, as in many containers).
+    if (std::strcmp(nl_langinfo(CODESET), "UTF-8") != 0) std::setlocale(LC_CTYPE, "C.UTF-8");
     if (!available()) throw std::runtime_error("standard input and output are not a terminal");
     screen_->screen = newterm(nullptr, stdout, stdin);
     if (!screen_->screen) throw std::runtime_error("the terminal cannot be driven (TERM?)");
