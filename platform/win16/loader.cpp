@@ -1,15 +1,15 @@
 // The module loader: LoadLibrary finds a DLL along the Windows search order on the virtual
 // disks, maps the host library it holds, binds its imports by module and ordinal (loading the
 // modules they name), and runs its library entry; FreeLibrary runs WEP when the last user lets
-// go. A DLL file is a shared library of this host, copied into an anonymous file before it is
-// mapped, so every load of a module starts from its file with fresh data.
+// go. A DLL file is a shared library of this host, copied into a temporary file of its own
+// before it is mapped, so every load of a module starts from its file with fresh data.
 #include "platform/dos/dos.h"
 #include "platform/win16/builtin.h"
 #include "platform/win16/system.h"
 #include "platform/win16/win16.h"
 
 #include <dlfcn.h>
-#include <sys/mman.h>
+#include <cstdlib>
 #include <unistd.h>
 
 #include <algorithm>
@@ -81,30 +81,29 @@ bool read_file(const std::string& path, std::string& bytes) {
     return !failed;
 }
 
-// Maps the library held in `bytes`; nullptr with `error` set when the host refuses it.
+// Maps the library held in `bytes`; nullptr with `error` set when the host refuses it. The
+// copy has a name of its own (the host's loader knows a library by its path) and is removed
+// as soon as it is mapped.
 std::shared_ptr<void> map_library(const std::string& name, const std::string& bytes,
                                   std::string& error) {
-    const int fd = memfd_create(name.c_str(), MFD_CLOEXEC);
+    std::string path = "/tmp/kineta-" + name + "-XXXXXX";
+    const int fd = mkstemp(path.data());
     if (fd < 0) {
-        error = "cannot make an anonymous file";
+        error = "cannot make a temporary copy";
         return nullptr;
     }
     std::size_t written = 0;
     while (written < bytes.size()) {
         const auto n = ::write(fd, bytes.data() + written, bytes.size() - written);
-        if (n <= 0) {
-            ::close(fd);
-            error = "cannot copy the library";
-            return nullptr;
-        }
+        if (n <= 0) break;
         written += static_cast<std::size_t>(n);
     }
-    const std::string proc_path = "/proc/self/fd/" + std::to_string(fd);
-    void* handle = dlopen(proc_path.c_str(), RTLD_NOW | RTLD_LOCAL);
     ::close(fd);
+    void* handle = written == bytes.size() ? dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL) : nullptr;
+    const char* why = handle ? nullptr : dlerror();
+    ::unlink(path.c_str());
     if (!handle) {
-        const char* why = dlerror();
-        error = why ? why : "not a library";
+        error = written == bytes.size() ? (why ? why : "not a library") : "cannot copy the library";
         return nullptr;
     }
     return std::shared_ptr<void>(handle, [](void* h) { dlclose(h); });
