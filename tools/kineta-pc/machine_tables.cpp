@@ -6,6 +6,9 @@
 namespace launcher {
 
 Builder read_dos_table(Table& table);
+Builder read_pic_table(Table& table);
+Builder read_serial_table(Table& table);
+Builder read_irq_source_table(Table& table);
 Builder read_memory_table(Table& table);
 Builder read_switcher_table(Table& table);
 Builder read_graphics_table(Table& table);
@@ -17,6 +20,9 @@ namespace {
 // clang-format off
 const TableHandler handlers[] = {
     {"dos",      false, read_dos_table},
+    {"pic",      false, read_pic_table},
+    {"serial",   true,  read_serial_table},
+    {"irq_source", true, read_irq_source_table},
     {"memory",   false, read_memory_table},
     {"switcher", false, read_switcher_table},
     {"graphics", false, read_graphics_table},
