@@ -260,75 +260,84 @@ void System::boot() {
     s.drive = drive_folder('C') ? 'C' : drive_folder('A') ? 'A' : 'C';
     const std::string root = std::string{s.drive} + ":\\";
 
-    if (const auto config = host_path(root + "CONFIG.SYS"); config && fs::is_regular_file(*config)) {
-        const auto lines = read_lines(*config);
-        for (std::size_t n = 0; lines && n < lines->size(); ++n) {
-            const std::string where = root + "CONFIG.SYS line " + std::to_string(n + 1) + ": ";
-            auto [word, rest] = command_word(trim((*lines)[n]));
-            if (word != "DEVICE" && word != "DEVICEHIGH") continue;
-            rest = trim(rest);
-            if (!rest.empty() && rest.front() == '=') rest = trim(rest.substr(1));
-            // DEVICEHIGH's own options come before the file: /L:1,2345 /S SIZE=1A00.
-            while (word == "DEVICEHIGH" && !rest.empty() &&
-                   (rest.front() == '/' || paths::upper(rest.substr(0, 5)) == "SIZE=")) {
-                const auto blank = rest.find_first_of(" \t");
-                rest = blank == std::string_view::npos ? std::string_view{} : trim(rest.substr(blank));
-            }
-            const auto blank = rest.find_first_of(" \t");
-            const std::string file(rest.substr(0, blank));
-            const std::string_view parameters =
-                blank == std::string_view::npos ? std::string_view{} : trim(rest.substr(blank));
-            if (file.empty()) {
-                boot_messages_.push_back(where + "no driver file");
-                continue;
-            }
-            const auto host = host_path(file);
-            std::optional<Stub> stub;
-            if (host && fs::is_regular_file(*host) && fs::file_size(*host) <= stub_max_size) {
-                std::ifstream in(*host, std::ios::binary);
-                const std::string data((std::istreambuf_iterator<char>(in)),
-                                       std::istreambuf_iterator<char>());
-                stub = parse_stub(data);
-            } else if (!host || !fs::exists(*host)) {
-                boot_messages_.push_back(where + file + " not found");
-                continue;
-            }
-            if (!stub || stub->kind != Stub::Kind::Driver) {
-                boot_messages_.push_back(where + file + " is not a driver");
-                continue;
-            }
-            if (!load_driver(stub->name, stub->version, parameters))
-                boot_messages_.push_back(where + "driver '" + stub->name + "' is not built in");
-        }
-    }
+    read_config_sys(root);
+    read_autoexec_bat(root);
+}
 
-    if (const auto autoexec = host_path(root + "AUTOEXEC.BAT");
-        autoexec && fs::is_regular_file(*autoexec)) {
-        const auto lines = read_lines(*autoexec);
-        for (std::size_t n = 0; lines && n < lines->size(); ++n) {
-            std::string_view line = trim((*lines)[n]);
-            if (!line.empty() && line.front() == '@') line = trim(line.substr(1));
-            const auto [word, rest] = command_word(line);
-            if (word == "PATH" && (rest.empty() || rest.front() == ' ' || rest.front() == '\t' ||
-                                   rest.front() == '=' || rest.front() == ';')) {
-                std::string_view value = trim(rest);
-                if (!value.empty() && value.front() == '=') value = trim(value.substr(1));
-                if (value.empty()) continue; // PATH alone shows the path
-                if (value == ";") {
-                    setenv("PATH", "");
-                    continue;
-                }
-                // The PATH command stores its value upper case.
-                setenv("PATH", paths::upper(expand(value, *this)));
-            } else if (word == "SET" && !rest.empty() && (rest.front() == ' ' || rest.front() == '\t')) {
-                const std::string_view assignment = trim(rest);
-                const auto equals = assignment.find('=');
-                if (equals == std::string_view::npos || equals == 0) continue;
-                const std::string_view name = trim(assignment.substr(0, equals));
-                setenv(name, expand(assignment.substr(equals + 1), *this));
-            }
+// DEVICE= and DEVICEHIGH= lines load the drivers whose stubs they name; the rest of
+// CONFIG.SYS (FILES=, BUFFERS=, ...) changes nothing here.
+void System::read_config_sys(const std::string& root) {
+    const auto lines = boot_file(root + "CONFIG.SYS");
+    for (std::size_t n = 0; lines && n < lines->size(); ++n) {
+        const std::string where = root + "CONFIG.SYS line " + std::to_string(n + 1) + ": ";
+        auto [word, rest] = command_word(trim((*lines)[n]));
+        if (word != "DEVICE" && word != "DEVICEHIGH") continue;
+        rest = trim(rest);
+        if (!rest.empty() && rest.front() == '=') rest = trim(rest.substr(1));
+        // DEVICEHIGH's own options come before the file: /L:1,2345 /S SIZE=1A00.
+        while (word == "DEVICEHIGH" && !rest.empty() &&
+               (rest.front() == '/' || paths::upper(rest.substr(0, 5)) == "SIZE=")) {
+            const auto blank = rest.find_first_of(" \t");
+            rest = blank == std::string_view::npos ? std::string_view{} : trim(rest.substr(blank));
+        }
+        const auto blank = rest.find_first_of(" \t");
+        const std::string file(rest.substr(0, blank));
+        const std::string_view parameters =
+            blank == std::string_view::npos ? std::string_view{} : trim(rest.substr(blank));
+        if (file.empty()) {
+            boot_messages_.push_back(where + "no driver file");
+            continue;
+        }
+        std::error_code ec;
+        const auto host = host_path(file);
+        if (!host || !fs::exists(*host, ec)) {
+            boot_messages_.push_back(where + file + " not found");
+            continue;
+        }
+        std::optional<Stub> stub;
+        if (fs::is_regular_file(*host, ec) && fs::file_size(*host, ec) <= stub_max_size && !ec) {
+            std::ifstream in(*host, std::ios::binary);
+            stub = parse_stub(std::string((std::istreambuf_iterator<char>(in)),
+                                          std::istreambuf_iterator<char>()));
+        }
+        if (!stub || stub->kind != Stub::Kind::Driver) {
+            boot_messages_.push_back(where + file + " is not a driver");
+            continue;
+        }
+        if (!load_driver(stub->name, stub->version, parameters))
+            boot_messages_.push_back(where + "driver '" + stub->name + "' is not built in");
+    }
+}
+
+// The PATH and SET lines of AUTOEXEC.BAT; other commands are not run.
+void System::read_autoexec_bat(const std::string& root) {
+    const auto lines = boot_file(root + "AUTOEXEC.BAT");
+    for (std::size_t n = 0; lines && n < lines->size(); ++n) {
+        std::string_view line = trim((*lines)[n]);
+        if (!line.empty() && line.front() == '@') line = trim(line.substr(1));
+        const auto [word, rest] = command_word(line);
+        const char after = rest.empty() ? ' ' : rest.front();
+        if (word == "PATH" && (after == ' ' || after == '\t' || after == '=' || after == ';')) {
+            std::string_view value = trim(rest);
+            if (!value.empty() && value.front() == '=') value = trim(value.substr(1));
+            if (value.empty()) continue; // PATH alone shows the path
+            // The PATH command stores its value upper case; "PATH ;" clears it.
+            setenv("PATH", value == ";" ? "" : paths::upper(expand(value, *this)));
+        } else if (word == "SET" && !rest.empty() && (after == ' ' || after == '\t')) {
+            const std::string_view assignment = trim(rest);
+            const auto equals = assignment.find('=');
+            if (equals == std::string_view::npos || equals == 0) continue;
+            setenv(trim(assignment.substr(0, equals)),
+                   expand(assignment.substr(equals + 1), *this));
         }
     }
+}
+
+std::optional<std::vector<std::string>> System::boot_file(const std::string& dos_path) const {
+    const auto host = host_path(dos_path);
+    std::error_code ec;
+    if (!host || !fs::is_regular_file(*host, ec)) return std::nullopt;
+    return read_lines(*host);
 }
 
 const char* System::getenv(std::string_view name) const {

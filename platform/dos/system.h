@@ -160,6 +160,10 @@ public:
 private:
     friend struct State;
     void install_services(); // INT 21h on the machine (int21.cpp)
+    void read_config_sys(const std::string& root);
+    void read_autoexec_bat(const std::string& root);
+    // The lines of a boot drive file (CONFIG.SYS), when it is there.
+    std::optional<std::vector<std::string>> boot_file(const std::string& dos_path) const;
     pc::Machine& machine_;
     std::filesystem::path folder_;
     Settings settings_;
