@@ -19,13 +19,19 @@ struct SetupRun {
 };
 
 SetupRun run_setup(const TempDir& dir, const std::filesystem::path& pc, const std::string& keys,
-              const std::vector<std::string>& setup_args = {}) {
-    std::vector<std::string> args = {"run",      pc.string(),
-                                     "--once",   "--keys",
-                                     keys,       "--screen",
-                                     (dir / "screen.txt").string(), "--report",
-                                     (dir / "report.json").string(), "--trace",
-                                     (dir / "trace.txt").string(),  "--trace-devices",
+                   const std::vector<std::string>& setup_args = {}) {
+    std::vector<std::string> args = {"run",
+                                     pc.string(),
+                                     "--once",
+                                     "--keys",
+                                     keys,
+                                     "--screen",
+                                     (dir / "screen.txt").string(),
+                                     "--report",
+                                     (dir / "report.json").string(),
+                                     "--trace",
+                                     (dir / "trace.txt").string(),
+                                     "--trace-devices",
                                      "eeprom,switcher"};
     if (!setup_args.empty()) {
         args.push_back("--");
@@ -115,7 +121,8 @@ TEST(HardwareScenario, AnsweredPromptLeavesAValidRecordThatTheNextRunReads) {
     const auto pc = new_pc(dir, "pc", "complete");
     // Words 2-62 of a used EEPROM: they must survive the record's rewrite.
     std::string words = "[0x1111, 0x2222";
-    for (int i = 2; i < 63; ++i) words += ", " + std::to_string(0x100 + i);
+    for (int i = 2; i < 63; ++i)
+        words += ", " + std::to_string(0x100 + i);
     words += ", 0x4444]";
     replace_in_file(pc / "machine.toml", "eeprom = \"blank\"", "eeprom = " + words);
 
@@ -127,9 +134,11 @@ TEST(HardwareScenario, AnsweredPromptLeavesAValidRecordThatTheNextRunReads) {
     EXPECT_EQ(saved[0], 0xC58A);
     EXPECT_EQ(saved[1], 0x0101);
     unsigned sum = 0;
-    for (int i = 0; i < 64; ++i) sum += saved[i];
+    for (int i = 0; i < 64; ++i)
+        sum += saved[i];
     EXPECT_EQ(sum & 0xFFFF, 0u);
-    for (int i = 2; i < 63; ++i) EXPECT_EQ(saved[i], 0x100 + i) << i;
+    for (int i = 2; i < 63; ++i)
+        EXPECT_EQ(saved[i], 0x100 + i) << i;
     // The access window was closed: 0x0A to the card's byte, then the VGA's RAM back on.
     const auto closed = first.trace.rfind("mem8 W D3E58 <- 0x000A");
     ASSERT_NE(closed, std::string::npos);
@@ -146,8 +155,15 @@ TEST(HardwareScenario, AnsweredPromptLeavesAValidRecordThatTheNextRunReads) {
 TEST(HardwareScenario, WindowCloseTurnsTheVgaRamBackOn) {
     TempDir dir;
     const auto pc = new_pc(dir, "pc", "complete");
-    std::vector<std::string> args = {"run", pc.string(), "--once", "--keys", "Enter", "--trace",
-                                     (dir / "vga.txt").string(), "--trace-devices", "vga,switcher"};
+    std::vector<std::string> args = {"run",
+                                     pc.string(),
+                                     "--once",
+                                     "--keys",
+                                     "Enter",
+                                     "--trace",
+                                     (dir / "vga.txt").string(),
+                                     "--trace-devices",
+                                     "vga,switcher"};
     const Result result = kineta_pc(args, dir.path());
     ASSERT_NE(result.status, 2) << result.err;
     const std::string trace = read_file(dir / "vga.txt");
@@ -178,7 +194,8 @@ TEST(HardwareScenario, BusyUpperMemoryWarnsAboutTheFrameBufferAndTheEmsPageFrame
     const auto pc = new_pc(dir, "pc", "busy-upper-memory");
     const SetupRun warning = run_setup(dir, pc, "F3");
     EXPECT_EQ(warning.result.status, 0);
-    EXPECT_TRUE(has(warning.screen, "Moving your KN-TABLO32 VIC in the Cx00 range")) << warning.screen;
+    EXPECT_TRUE(has(warning.screen, "Moving your KN-TABLO32 VIC in the Cx00 range"))
+        << warning.screen;
     const SetupRun ems = run_setup(dir, pc, "Enter F3");
     EXPECT_TRUE(has(ems.screen, "The EMS Page Frame is not available")) << ems.screen;
 }
@@ -191,7 +208,9 @@ TEST(HardwareScenario, BadCardTablesAreRefusedWithThePlaceAndNothingTouched) {
     const Result result = kineta_pc({"run", pc.string(), "--once", "--keys", "Enter"}, dir.path());
     EXPECT_EQ(result.status, 2);
     EXPECT_TRUE(has(result.err, "machine.toml:")) << result.err;
-    EXPECT_TRUE(has(result.err, "[graphics] segment: D0000-D3FFF is already claimed by another device (switcher)"))
+    EXPECT_TRUE(
+        has(result.err,
+            "[graphics] segment: D0000-D3FFF is already claimed by another device (switcher)"))
         << result.err;
     EXPECT_EQ(tree_listing(pc), before);
 }

@@ -77,7 +77,9 @@ bool Eeprom93C46::data_out() {
     }
 }
 
-void Eeprom93C46::on_cs_rising() { state_ = State::wait_start; }
+void Eeprom93C46::on_cs_rising() {
+    state_ = State::wait_start;
+}
 
 void Eeprom93C46::on_cs_falling() {
     if (state_ == State::wait_deselect && pending_ != Pending::none) start_cycle();

@@ -34,7 +34,7 @@ class Machine;
 
 // The cells and their programming time; knows nothing of the serial protocol.
 class EepromCells {
-public:
+  public:
     static constexpr unsigned size = 64;
     static constexpr timing::Nanoseconds tWP = timing::milliseconds(3);
     static constexpr timing::Nanoseconds tEC = timing::milliseconds(6);
@@ -53,7 +53,7 @@ public:
     void set_stuck(bool stuck) { stuck_ = stuck; }
     bool stuck() const { return stuck_; }
 
-private:
+  private:
     std::array<std::uint16_t, size> words_{};
     timing::Nanoseconds ready_at_ = 0;
     bool stuck_ = false;
@@ -63,7 +63,7 @@ private:
 // The Microwire state machine. The card drives the pins with set_pins (one call per store to
 // its register) and samples DO with data_out (one call per load).
 class Eeprom93C46 {
-public:
+  public:
     explicit Eeprom93C46(Machine& machine) : machine_(machine) {}
 
     void set_pins(bool cs, bool sk, bool di);
@@ -76,7 +76,7 @@ public:
     // Power-on: write disabled, no command in progress.
     void power_on();
 
-private:
+  private:
     enum class State {
         deselected,    // CS low
         wait_start,    // CS high, waiting for the start bit
@@ -102,7 +102,7 @@ private:
     bool show_status_ = false; // DO shows ready/busy: from a programming command to a start bit
     unsigned busy_polls_ = 0;  // loads that saw busy during the current cycle
     unsigned shift_count_ = 0;
-    std::uint16_t shift_ = 0;  // bits collected, or the word being shifted out
+    std::uint16_t shift_ = 0; // bits collected, or the word being shifted out
     bool dout_ = true;
     unsigned address_ = 0;
     Pending pending_ = Pending::none;

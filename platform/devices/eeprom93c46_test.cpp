@@ -14,7 +14,7 @@ namespace {
 constexpr timing::Nanoseconds half_clock = 1'000; // 500 kHz, well inside the chip's 1 MHz
 
 class Microwire {
-public:
+  public:
     Microwire(Machine& m, Eeprom93C46& chip) : m_(m), chip_(chip) {}
 
     void select() { pins(true, false, false); }
@@ -25,7 +25,8 @@ public:
         pins(true, false, di);
     }
     void bits(unsigned value, int count) {
-        for (int i = count - 1; i >= 0; --i) clock_bit(value >> i & 1);
+        for (int i = count - 1; i >= 0; --i)
+            clock_bit(value >> i & 1);
     }
     // Start bit, opcode, address.
     void command(unsigned opcode, unsigned address) {
@@ -81,7 +82,7 @@ public:
         return finish_and_wait();
     }
 
-private:
+  private:
     void pins(bool cs, bool sk, bool di) {
         chip_.set_pins(cs, sk, di);
         m_.spend(half_clock);
@@ -97,7 +98,8 @@ struct Eeprom : ::testing::Test {
     void SetUp() override {
         chip.power_on();
         std::array<std::uint16_t, 64> words{};
-        for (unsigned i = 0; i < 64; ++i) words[i] = static_cast<std::uint16_t>(0x0101 * i);
+        for (unsigned i = 0; i < 64; ++i)
+            words[i] = static_cast<std::uint16_t>(0x0101 * i);
         chip.cells().load(words);
     }
 };
@@ -178,11 +180,13 @@ TEST_F(Eeprom, EraseAllAndWriteAll) {
     wire.ewen();
     wire.command(0b00, 0b10 << 4);
     EXPECT_GT(wire.finish_and_wait(), 0);
-    for (unsigned a = 0; a < 64; ++a) EXPECT_EQ(chip.cells().read(a), 0xFFFF) << a;
+    for (unsigned a = 0; a < 64; ++a)
+        EXPECT_EQ(chip.cells().read(a), 0xFFFF) << a;
     wire.command(0b00, 0b01 << 4);
     wire.bits(0x5AA5, 16);
     EXPECT_GT(wire.finish_and_wait(), 0);
-    for (unsigned a = 0; a < 64; ++a) EXPECT_EQ(chip.cells().read(a), 0x5AA5) << a;
+    for (unsigned a = 0; a < 64; ++a)
+        EXPECT_EQ(chip.cells().read(a), 0x5AA5) << a;
 }
 
 TEST_F(Eeprom, AStuckChipNeverGetsReadyAndKeepsItsContents) {

@@ -21,8 +21,8 @@ void EisaSlots::insert(EisaCard card) {
 }
 
 const EisaCard* EisaSlots::card_in(unsigned slot) const {
-    const auto it =
-        std::find_if(cards_.begin(), cards_.end(), [slot](const EisaCard& c) { return c.slot == slot; });
+    const auto it = std::find_if(cards_.begin(), cards_.end(),
+                                 [slot](const EisaCard& c) { return c.slot == slot; });
     return it == cards_.end() ? nullptr : &*it;
 }
 
@@ -33,7 +33,7 @@ std::uint8_t EisaSlots::in8(std::uint16_t port) {
 }
 
 std::array<std::uint8_t, eisa_block::size> EisaSlots::configuration_block(const EisaCard& card,
-                                                                         const EisaFunction& f) {
+                                                                          const EisaFunction& f) {
     using namespace eisa_block;
     std::array<std::uint8_t, size> block{};
     std::copy(card.id.begin(), card.id.end(), block.begin() + id);
@@ -46,8 +46,8 @@ std::array<std::uint8_t, eisa_block::size> EisaSlots::configuration_block(const 
     }
     if (f.dma0 || f.dma1) {
         info |= dma_entry_follows;
-        block[dma0_entry] = static_cast<std::uint8_t>((f.dma0.value_or(0) & 7) |
-                                                      (f.dma1 ? more_entries : 0));
+        block[dma0_entry] =
+            static_cast<std::uint8_t>((f.dma0.value_or(0) & 7) | (f.dma1 ? more_entries : 0));
         if (f.dma1) block[dma1_entry] = *f.dma1 & 7;
     }
     block[function_info] = info;
@@ -59,7 +59,8 @@ void EisaSlots::bios(REGS& regs, SREGS& sregs) {
         regs.h.ah = code;
         regs.x.cflag = 1;
     };
-    if (regs.h.ah != bios_function || regs.h.al != read_function_config) return fail(eisa_error::invalid_call);
+    if (regs.h.ah != bios_function || regs.h.al != read_function_config)
+        return fail(eisa_error::invalid_call);
     const unsigned slot = regs.h.cl, function = regs.h.ch;
     std::uint8_t error = 0;
     const EisaCard* card = card_in(slot);
@@ -78,8 +79,8 @@ void EisaSlots::bios(REGS& regs, SREGS& sregs) {
                           slot, function, error);
         else
             std::snprintf(text, sizeof text,
-                          "INT 15h D801 slot %u function %u -> block at %04X:%04X", slot,
-                          function, sregs.ds, regs.x.si);
+                          "INT 15h D801 slot %u function %u -> block at %04X:%04X", slot, function,
+                          sregs.ds, regs.x.si);
         machine_.trace().line(machine_.clock().now(), "eisa", text);
     }
     if (error) return fail(error);

@@ -20,8 +20,8 @@ struct EisaFunction {
 };
 
 struct EisaCard {
-    unsigned slot = 0;                  // 1-15
-    std::array<std::uint8_t, 4> id{};   // compressed maker code (2 bytes), product, revision
+    unsigned slot = 0;                // 1-15
+    std::array<std::uint8_t, 4> id{}; // compressed maker code (2 bytes), product, revision
     std::vector<EisaFunction> functions;
 };
 
@@ -49,7 +49,7 @@ inline constexpr std::uint8_t invalid_call = 0x86;
 } // namespace eisa_error
 
 class EisaSlots final : public Device, public PortDevice {
-public:
+  public:
     static constexpr unsigned slots = 15;
     static constexpr std::uint16_t id_port = 0x0C80; // + slot x 0x1000
     static constexpr std::uint8_t bios_interrupt = 0x15;
@@ -68,9 +68,9 @@ public:
 
     // The block the BIOS gives for one function.
     static std::array<std::uint8_t, eisa_block::size> configuration_block(const EisaCard& card,
-                                                                        const EisaFunction& f);
+                                                                          const EisaFunction& f);
 
-private:
+  private:
     void bios(REGS& regs, SREGS& sregs);
     const EisaCard* card_in(unsigned slot) const;
 

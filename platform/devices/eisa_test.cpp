@@ -16,7 +16,8 @@ struct Eisa : ::testing::Test {
 
     // INT 15h AX=D801h into a block at 2000:0100, filled with 0xCC first.
     REGS call(unsigned slot, unsigned function, std::uint16_t ax = 0xD801) {
-        for (std::uint32_t a = 0; a < eisa_block::size + 2; ++a) machine.bus().write8(0x20100 + a, 0xCC);
+        for (std::uint32_t a = 0; a < eisa_block::size + 2; ++a)
+            machine.bus().write8(0x20100 + a, 0xCC);
         REGS in{}, out{};
         SREGS s{};
         in.x.ax = ax;
@@ -27,7 +28,9 @@ struct Eisa : ::testing::Test {
         int86x(0x15, &in, &out, &s);
         return out;
     }
-    std::uint8_t block(std::size_t offset) { return machine.bus().read8(0x20100 + static_cast<std::uint32_t>(offset)); }
+    std::uint8_t block(std::size_t offset) {
+        return machine.bus().read8(0x20100 + static_cast<std::uint32_t>(offset));
+    }
 };
 
 TEST_F(Eisa, SlotIdentificationPorts) {
@@ -43,13 +46,16 @@ TEST_F(Eisa, SlotIdentificationPorts) {
 }
 
 TEST_F(Eisa, ReadFunctionConfigurationFillsTheBlock) {
-    slots.insert({3, {0x58, 0x98, 0x30, 0x81}, {{10, 1, 3, 0}, {std::nullopt, std::nullopt, std::nullopt, 0x83}}});
+    slots.insert({3,
+                  {0x58, 0x98, 0x30, 0x81},
+                  {{10, 1, 3, 0}, {std::nullopt, std::nullopt, std::nullopt, 0x83}}});
     const REGS out = call(3, 0);
     EXPECT_EQ(out.x.cflag, 0);
     EXPECT_EQ(out.h.ah, 0);
     EXPECT_EQ(block(0), 0x58);
     EXPECT_EQ(block(3), 0x81);
-    EXPECT_EQ(block(eisa_block::function_info) & (eisa_block::irq_entry_follows | eisa_block::dma_entry_follows),
+    EXPECT_EQ(block(eisa_block::function_info) &
+                  (eisa_block::irq_entry_follows | eisa_block::dma_entry_follows),
               eisa_block::irq_entry_follows | eisa_block::dma_entry_follows);
     EXPECT_EQ(block(eisa_block::irq_entry) & 0x0F, 10);
     EXPECT_EQ(block(eisa_block::dma0_entry) & 7, 1);
@@ -61,20 +67,24 @@ TEST_F(Eisa, ReadFunctionConfigurationFillsTheBlock) {
 TEST_F(Eisa, AFunctionWithoutEntriesSaysSo) {
     slots.insert({2, {0x58, 0x98, 0x30, 0x80}, {{}}});
     ASSERT_EQ(call(2, 0).x.cflag, 0);
-    EXPECT_EQ(block(eisa_block::function_info) & (eisa_block::irq_entry_follows | eisa_block::dma_entry_follows), 0);
+    EXPECT_EQ(block(eisa_block::function_info) &
+                  (eisa_block::irq_entry_follows | eisa_block::dma_entry_follows),
+              0);
 }
 
 TEST_F(Eisa, FailuresSetCarryAndTheCodeInAhAndLeaveTheBlock) {
-    slots.insert({3, {0x58, 0x98, 0x30, 0x81}, {{10, 1, 3, 0}, {std::nullopt, std::nullopt, std::nullopt, 0x82}}});
+    slots.insert({3,
+                  {0x58, 0x98, 0x30, 0x81},
+                  {{10, 1, 3, 0}, {std::nullopt, std::nullopt, std::nullopt, 0x82}}});
     struct Case {
         unsigned slot, function;
         std::uint16_t ax;
         std::uint8_t code;
     } const cases[] = {
-        {3, 1, 0xD801, 0x82},                       // 0: the configured error
-        {3, 2, 0xD801, eisa_error::invalid_function}, // 1: no such function
-        {4, 0, 0xD801, eisa_error::empty_slot},       // 2: nothing in the slot
-        {16, 0, 0xD801, eisa_error::invalid_slot},    // 3
+        {3, 1, 0xD801, 0x82},                            // 0: the configured error
+        {3, 2, 0xD801, eisa_error::invalid_function},    // 1: no such function
+        {4, 0, 0xD801, eisa_error::empty_slot},          // 2: nothing in the slot
+        {16, 0, 0xD801, eisa_error::invalid_slot},       // 3
         {3, 0, 0xD800 | 0x05, eisa_error::invalid_call}, // 4: not a function we give
     };
     for (std::size_t i = 0; i < std::size(cases); ++i) {
@@ -95,8 +105,11 @@ TEST_F(Eisa, TraceShowsTheBiosCalls) {
     call(3, 1);
     const std::string text = out.str();
     EXPECT_NE(text.find("eisa: in8 R 03C80 -> 0x0058"), std::string::npos) << text;
-    EXPECT_NE(text.find("eisa: INT 15h D801 slot 3 function 0 -> block at 2000:0100"), std::string::npos) << text;
-    EXPECT_NE(text.find("eisa: INT 15h D801 slot 3 function 1 -> error 0x81"), std::string::npos) << text;
+    EXPECT_NE(text.find("eisa: INT 15h D801 slot 3 function 0 -> block at 2000:0100"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("eisa: INT 15h D801 slot 3 function 1 -> error 0x81"), std::string::npos)
+        << text;
 }
 
 } // namespace

@@ -10,7 +10,7 @@
 namespace pc {
 
 class GraphicsCard final : public Device, public MemoryDevice {
-public:
+  public:
     static constexpr std::uint32_t window_size = 0x4000;
     static constexpr std::uint16_t id_offset = 0x3E60;
     static constexpr std::uint16_t kind_offset = 0x3E66;
@@ -28,7 +28,7 @@ public:
 
     std::uint16_t segment() const { return segment_; }
 
-private:
+  private:
     std::uint16_t segment_;
     std::uint32_t base_;
     std::uint16_t id_, kind_;

@@ -32,7 +32,8 @@ UpperRam::UpperRam(Machine& machine, std::uint16_t segment, std::uint8_t power_o
 }
 
 void UpperRam::reset() {
-    for (std::uint32_t a = ram_.base(); a < ram_.base() + block_size; ++a) ram_.write8(a, fill_);
+    for (std::uint32_t a = ram_.base(); a < ram_.base() + block_size; ++a)
+        ram_.write8(a, fill_);
 }
 
 } // namespace pc

@@ -10,7 +10,7 @@
 namespace pc {
 
 class OptionRom final : public Device, public MemoryDevice {
-public:
+  public:
     static constexpr std::uint32_t unit = 512;
 
     // `units` is the header's length byte (1-255); the ROM covers units x 512 bytes.
@@ -23,7 +23,7 @@ public:
     std::uint16_t segment() const { return segment_; }
     std::uint32_t size() const { return static_cast<std::uint32_t>(bytes_.size()); }
 
-private:
+  private:
     std::uint16_t segment_;
     std::uint32_t base_;
     std::vector<std::uint8_t> bytes_;
@@ -32,7 +32,7 @@ private:
 // A 16 KB block of RAM in upper memory. Some boards' RAM powers up with every byte 0xFF, which
 // makes it look like empty address space to a program that only reads.
 class UpperRam final : public Device {
-public:
+  public:
     static constexpr std::uint32_t block_size = 0x4000;
 
     UpperRam(Machine& machine, std::uint16_t segment, std::uint8_t power_on_fill);
@@ -41,7 +41,7 @@ public:
     Ram& ram() { return ram_; }
     std::uint16_t segment() const { return segment_; }
 
-private:
+  private:
     std::uint16_t segment_;
     std::uint8_t fill_;
     Ram ram_;

@@ -32,8 +32,8 @@ void SwitcherCard::set_port_window(std::uint8_t value) {
     const bool open = value == port_open;
     if (open == port_claim_.has_value()) return;
     if (open)
-        port_claim_ = machine_.bus().claim_memory(eeprom_port, paragraph, *this,
-                                                  eeprom_port_priority);
+        port_claim_ =
+            machine_.bus().claim_memory(eeprom_port, paragraph, *this, eeprom_port_priority);
     else {
         machine_.bus().release(*port_claim_);
         port_claim_.reset();
@@ -71,7 +71,8 @@ void SwitcherCard::write8(std::uint32_t address, std::uint8_t value) {
         if (address - base_ == port_window_offset) set_port_window(value);
         return;
     }
-    if (address == eeprom_port) store_control(static_cast<std::uint16_t>((control_ & 0xFF00) | value));
+    if (address == eeprom_port)
+        store_control(static_cast<std::uint16_t>((control_ & 0xFF00) | value));
     if (address == eeprom_port + 1)
         store_control(static_cast<std::uint16_t>((control_ & 0x00FF) | value << 8));
 }

@@ -14,7 +14,7 @@
 namespace pc {
 
 class SwitcherCard final : public Device, public MemoryDevice {
-public:
+  public:
     static constexpr std::uint32_t window_size = 0x4000;
     static constexpr std::uint16_t port_window_offset = 0x3E58; // the byte that opens the port
     static constexpr std::uint16_t id_offset = 0x3E60;
@@ -52,10 +52,8 @@ public:
     std::uint8_t port_window() const { return port_window_; }
     bool port_decoded() const { return port_claim_.has_value(); }
 
-private:
-    bool in_window(std::uint32_t address) const {
-        return address - base_ < window_size;
-    }
+  private:
+    bool in_window(std::uint32_t address) const { return address - base_ < window_size; }
     void set_port_window(std::uint8_t value);
     void store_control(std::uint16_t value);
     std::uint16_t load_control();

@@ -29,11 +29,13 @@ struct Switcher : ::testing::Test {
         const std::uint16_t cs = SwitcherCard::CS, di = SwitcherCard::DI;
         store(0);
         unsigned command = 0b110u << 6 | (address & 63); // start, READ, address
-        for (int bit = 8; bit >= 0; --bit) clock(cs | ((command >> bit & 1) ? di : 0));
+        for (int bit = 8; bit >= 0; --bit)
+            clock(cs | ((command >> bit & 1) ? di : 0));
         std::uint16_t word = 0;
         for (int i = 0; i < 16; ++i) {
             clock(cs);
-            word = static_cast<std::uint16_t>(word << 1 | ((peek(0xB000, 0xF060) & SwitcherCard::DO) ? 1 : 0));
+            word = static_cast<std::uint16_t>(word << 1 |
+                                              ((peek(0xB000, 0xF060) & SwitcherCard::DO) ? 1 : 0));
         }
         store(0);
         return word;

@@ -97,7 +97,8 @@ const std::initializer_list<const char*> AVIS_EMS = {
 // Builds the notice in main's buffer, line after line, and shows it.
 void Avis(std::initializer_list<const char*> lignes) {
     texte[0] = '\0';
-    for (const char* ligne : lignes) std::strcat(texte, ligne);
+    for (const char* ligne : lignes)
+        std::strcat(texte, ligne);
     AfficheAvis(texte);
 }
 

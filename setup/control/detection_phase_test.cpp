@@ -65,7 +65,8 @@ struct Phase : ::testing::Test {
     }
     std::string screen() {
         std::string all;
-        for (const std::string& row : conio::screen_text(vga)) all += row + "\n";
+        for (const std::string& row : conio::screen_text(vga))
+            all += row + "\n";
         return all;
     }
     bool shows(std::string_view text) { return screen().find(text) != std::string::npos; }
@@ -83,7 +84,8 @@ TEST_F(Phase, NoCardsGiveTheirNoticesInOrderAndF3EndsAtOnce) {
     for (std::size_t n = 0; n < std::size(notices); ++n) {
         SCOPED_TRACE(notices[n]);
         std::string keys;
-        for (std::size_t i = 0; i < n; ++i) keys += "Enter ";
+        for (std::size_t i = 0; i < n; ++i)
+            keys += "Enter ";
         const auto outcome = run(keys + "F3");
         EXPECT_EQ(outcome.end, End::Exit);
         EXPECT_EQ(outcome.status, 0);
@@ -119,7 +121,8 @@ TEST_F(Phase, WholeSetWithAValidRecordShowsNothing) {
 
 TEST_F(Phase, InvalidRecordWithPalCardPreselectsPalCcirAndWritesARecord) {
     Words record = valid_record(0x0102);
-    for (unsigned i = 2; i < 63; ++i) record[i] = static_cast<std::uint16_t>(0x0100 + i);
+    for (unsigned i = 2; i < 63; ++i)
+        record[i] = static_cast<std::uint16_t>(0x0100 + i);
     record[63] = 0x1234; // checksum wrong
     whole_set(record);
     const auto outcome = run("Enter");
@@ -128,7 +131,8 @@ TEST_F(Phase, InvalidRecordWithPalCardPreselectsPalCcirAndWritesARecord) {
     const Words& after = switcher->eeprom().cells().words();
     EXPECT_EQ(after[0], 0xC58A);
     EXPECT_EQ(after[1], 0x0101);
-    for (unsigned i = 2; i < 63; ++i) EXPECT_EQ(after[i], record[i]) << i;
+    for (unsigned i = 2; i < 63; ++i)
+        EXPECT_EQ(after[i], record[i]) << i;
     EXPECT_EQ(std::accumulate(after.begin(), after.end(), 0u) & 0xFFFF, 0u);
     EXPECT_EQ(switcher->port_window(), 0x0A);
     EXPECT_TRUE(vga.ram_enabled());
@@ -145,7 +149,7 @@ TEST_F(Phase, ThePromptShowsThePalPreselection) {
 TEST_F(Phase, DoNotDetectAddsTheAudioBitsAfterWritingTheRecord) {
     struct Case {
         const char* what;
-        int audio;             // -1 none, else byte 3 of the identifier
+        int audio; // -1 none, else byte 3 of the identifier
         std::uint16_t expected;
     } const cases[] = {
         {"low-cost card", 0x80, 0x15},
@@ -162,7 +166,8 @@ TEST_F(Phase, DoNotDetectAddsTheAudioBitsAfterWritingTheRecord) {
         here.machine.add<pc::GraphicsCard>(here.machine, 0xC800, 0x80EE, 0x000C);
         if (c.audio >= 0)
             here.machine.add<pc::EisaSlots>(here.machine)
-                .insert({3, {0x58, 0x98, 0x30, static_cast<std::uint8_t>(c.audio)}, {{10, 1, 3, 0}}});
+                .insert(
+                    {3, {0x58, 0x98, 0x30, static_cast<std::uint8_t>(c.audio)}, {{10, 1, 3, 0}}});
         std::string keys = c.audio < 0 ? "Enter " : "";
         const auto outcome = here.run(
             [] {

@@ -70,8 +70,8 @@ std::uint16_t DetermineBoardSetType() {
     const std::int16_t jex_lowbase = DetectTablo32();
     if (jex_lowbase != DETECT_NOT_FOUND) {
         const auto segment = static_cast<std::uint16_t>(jex_lowbase << 8);
-        result |= ((Peek(segment, VIC_KIND_OFFSET) & KIND_STANDARD) == STANDARD_PAL) ? BST_PAL
-                                                                                     : BST_NTSC;
+        result |=
+            ((Peek(segment, VIC_KIND_OFFSET) & KIND_STANDARD) == STANDARD_PAL) ? BST_PAL : BST_NTSC;
     }
 
     const bool opened = OpenAccessWindow();

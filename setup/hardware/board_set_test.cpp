@@ -7,7 +7,6 @@
 #include "platform/devices/switcher_card.h"
 #include "platform/devices/vga.h"
 #include "setup/control/state.h"
-#include "setup/control/state.h"
 #include "setup/hardware/eeprom.h"
 
 #include <gtest/gtest.h>
@@ -40,7 +39,9 @@ struct Record : ::testing::Test {
         setup_load_statics();
         debug_tonality = -3;
     }
-    void graphics(std::uint16_t kind) { machine.add<pc::GraphicsCard>(machine, 0xC800, 0x80EE, kind); }
+    void graphics(std::uint16_t kind) {
+        machine.add<pc::GraphicsCard>(machine, 0xC800, 0x80EE, kind);
+    }
     void expect_window_closed() {
         EXPECT_EQ(switcher->port_window(), 0x0A);
         EXPECT_TRUE(vga.ram_enabled());
@@ -66,7 +67,13 @@ TEST_F(Record, ValidAndInvalidRecords) {
         {"pixel format 3", record(0x0103), 0, 0},
         {"wrong signature, sum still 0", bad_signature, 0, 0x04},
         {"words 2-62 counted", record(0x0102, 0xBEEF), 0x08, 0x08},
-        {"blank EEPROM", [] { Words w; w.fill(0xFFFF); return w; }(), 0, 0},
+        {"blank EEPROM",
+         [] {
+             Words w;
+             w.fill(0xFFFF);
+             return w;
+         }(),
+         0, 0},
     };
     EXPECT_EQ(record(0x0101)[63], 0x3975);
     for (const Case& c : cases) {
@@ -114,14 +121,16 @@ TEST_F(Record, ReadingTracesTheSixtyFourReads) {
 
 TEST_F(Record, WriteKeepsWords2To62AndBalancesTheSum) {
     Words before;
-    for (unsigned i = 0; i < 64; ++i) before[i] = static_cast<std::uint16_t>(0x1111 * (i % 7) + i);
+    for (unsigned i = 0; i < 64; ++i)
+        before[i] = static_cast<std::uint16_t>(0x1111 * (i % 7) + i);
     switcher->eeprom().cells().load(before);
     BoardSetType = 0x09; // NTSC, square pixels
     WriteBoardSetTypeToEEPROM();
     const Words& after = switcher->eeprom().cells().words();
     EXPECT_EQ(after[0], 0xC58A);
     EXPECT_EQ(after[1], 0x0102);
-    for (unsigned i = 2; i <= 62; ++i) EXPECT_EQ(after[i], before[i]) << i;
+    for (unsigned i = 2; i <= 62; ++i)
+        EXPECT_EQ(after[i], before[i]) << i;
     EXPECT_EQ(std::accumulate(after.begin(), after.end(), 0u) & 0xFFFF, 0u);
     expect_window_closed();
     EXPECT_FALSE(switcher->eeprom().write_enabled());

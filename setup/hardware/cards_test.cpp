@@ -5,7 +5,6 @@
 #include "platform/devices/option_rom.h"
 #include "platform/devices/switcher_card.h"
 #include "setup/control/state.h"
-#include "setup/control/state.h"
 
 #include <gtest/gtest.h>
 
@@ -34,11 +33,11 @@ TEST_F(Detect, ScansC800ToE000AndKeepsTheHighestMatch) {
         std::vector<Window> windows;
         std::int16_t switcher, tablo32;
     } const cases[] = {
-        {{}, -3, -3},                                                      // 0: nothing
+        {{}, -3, -3},                                                       // 0: nothing
         {{{0xD000, 0x80EE, 0x0007}, {0xC800, 0x80EE, 0x000C}}, 0xD0, 0xC8}, // 1
-        {{{0xD000, 0x80EE, 0x0008}}, -3, 0xD0},                            // 2: kind 8 is graphics
+        {{{0xD000, 0x80EE, 0x0008}}, -3, 0xD0},                             // 2: kind 8 is graphics
         {{{0xCC00, 0x80EE, 0x0007}, {0xD800, 0x80EE, 0x0007}}, 0xD8, -3},   // 3: highest wins
-        {{{0xD000, 0xEE80, 0x0007}}, -3, -3},                              // 4: bytes swapped
+        {{{0xD000, 0xEE80, 0x0007}}, -3, -3},                               // 4: bytes swapped
         {{{0xC000, 0x80EE, 0x0007}, {0xC400, 0x80EE, 0x0008}}, -3, -3},     // 5: never looked at
         {{{0xE000, 0x80EE, 0x0007}, {0xDC00, 0x80EE, 0x0010}}, 0xE0, 0xDC}, // 6: E000 is
     };

@@ -22,15 +22,18 @@ constexpr std::uint8_t HEAD_EWDS = 0x40;  // 0 1 0 0, then 0 0 0 0 0 0
 constexpr std::uint8_t BITS_EWEN = 0xC0;
 constexpr std::uint8_t BITS_EWDS = 0x00;
 
-constexpr int PHASE_STORES = 4;       // one clock phase
-constexpr int DESELECT_STORES = 15;   // CS low between commands
+constexpr int PHASE_STORES = 4;     // one clock phase
+constexpr int DESELECT_STORES = 15; // CS low between commands
 constexpr unsigned READY_LOADS = 65535;
 
-void Store(pc::FarPtr reg, std::uint16_t control) { pc::store16(reg, control); }
+void Store(pc::FarPtr reg, std::uint16_t control) {
+    pc::store16(reg, control);
+}
 
 void DeselectHold(pc::FarPtr reg, std::uint16_t& control) {
     control &= static_cast<std::uint16_t>(~EE_CS);
-    for (int boucle = 0; boucle < DESELECT_STORES; boucle++) Store(reg, control);
+    for (int boucle = 0; boucle < DESELECT_STORES; boucle++)
+        Store(reg, control);
 }
 
 void Select(pc::FarPtr reg, std::uint16_t& control) {
@@ -39,11 +42,14 @@ void Select(pc::FarPtr reg, std::uint16_t& control) {
 }
 
 void ClockPulse(pc::FarPtr reg, std::uint16_t& control) {
-    for (int boucle = 0; boucle < PHASE_STORES; boucle++) Store(reg, control);
+    for (int boucle = 0; boucle < PHASE_STORES; boucle++)
+        Store(reg, control);
     control |= EE_SK;
-    for (int boucle = 0; boucle < PHASE_STORES; boucle++) Store(reg, control);
+    for (int boucle = 0; boucle < PHASE_STORES; boucle++)
+        Store(reg, control);
     control &= static_cast<std::uint16_t>(~EE_SK);
-    for (int boucle = 0; boucle < PHASE_STORES; boucle++) Store(reg, control);
+    for (int boucle = 0; boucle < PHASE_STORES; boucle++)
+        Store(reg, control);
 }
 
 // The top `count` bits of `bits`, most significant first.
@@ -90,7 +96,9 @@ void Release(pc::FarPtr reg) {
 
 } // namespace
 
-void reset_eeprom_statics() { cTBCControlRegCopy = 0; }
+void reset_eeprom_statics() {
+    cTBCControlRegCopy = 0;
+}
 
 std::uint16_t EEPROMREAD(pc::FarPtr reg, std::uint16_t address) {
     std::uint16_t control = cTBCControlRegCopy;

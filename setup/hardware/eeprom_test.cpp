@@ -24,7 +24,8 @@ struct OnTheCard : ::testing::Test {
     void SetUp() override {
         setup_load_statics();
         std::array<std::uint16_t, 64> words{};
-        for (unsigned i = 0; i < 64; ++i) words[i] = static_cast<std::uint16_t>(0x0101 * i);
+        for (unsigned i = 0; i < 64; ++i)
+            words[i] = static_cast<std::uint16_t>(0x0101 * i);
         words[5] = 0x8001;
         card.eeprom().cells().load(words);
         pc::pokeb(0xD000, 0x3E58, 0x85);
@@ -45,7 +46,8 @@ struct OnTheCard : ::testing::Test {
 TEST_F(OnTheCard, ReadUsesTheLowSixAddressBits) {
     struct Case {
         std::uint16_t address, word;
-    } const cases[] = {{0, 0x0000}, {1, 0x0101}, {5, 0x8001}, {63, 0x3F3F}, {64, 0x0000}, {70, 0x0606}};
+    } const cases[] = {{0, 0x0000},  {1, 0x0101},  {5, 0x8001},
+                       {63, 0x3F3F}, {64, 0x0000}, {70, 0x0606}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.address);
         EXPECT_EQ(EEPROMREAD(port, c.address), c.word);
@@ -113,10 +115,12 @@ TEST_F(OnARecorder, ReadTimingIsInTheStoreCounts) {
     // Head 2 + 4 bits, 6 address bits, 16 data bits and one more pulse of 12 stores, release.
     EXPECT_EQ(reg.stores.size(), 2u + (4 + 6 + 16 + 1) * 12 + 1);
     EXPECT_EQ(reg.loads, 16u);
-    for (std::uint16_t v : reg.stores) ASSERT_EQ(v & ~(CS | SK | DI), 0x0800) << "copy bits kept";
+    for (std::uint16_t v : reg.stores)
+        ASSERT_EQ(v & ~(CS | SK | DI), 0x0800) << "copy bits kept";
     // The address bits 101010 ride on DI during the high phase of pulses 5 to 10.
     std::string di;
-    for (int bit = 0; bit < 10; ++bit) di += (reg.stores[2 + bit * 12 + 4] & DI) ? '1' : '0';
+    for (int bit = 0; bit < 10; ++bit)
+        di += (reg.stores[2 + bit * 12 + 4] & DI) ? '1' : '0';
     EXPECT_EQ(di, "0110101010");
     EXPECT_EQ(reg.stores.back(), 0x0800);
 }

@@ -20,7 +20,8 @@ void BusWordLoads(benchmark::State& state) {
     std::uint16_t sum = 0;
     for (auto _ : state) {
         for (std::uint32_t offset = 0; offset < 0x4000; offset += 2)
-            sum = static_cast<std::uint16_t>(sum + pc::peek(0xD000, static_cast<std::uint16_t>(offset)));
+            sum = static_cast<std::uint16_t>(sum +
+                                             pc::peek(0xD000, static_cast<std::uint16_t>(offset)));
     }
     benchmark::DoNotOptimize(sum);
     state.SetItemsProcessed(state.iterations() * 0x2000);
@@ -64,7 +65,8 @@ void RecordWrite(benchmark::State& state) {
     machine.add<pc::SwitcherCard>(machine, 0xD000);
     setup_load_statics();
     BoardSetType = 0x06;
-    for (auto _ : state) WriteBoardSetTypeToEEPROM();
+    for (auto _ : state)
+        WriteBoardSetTypeToEEPROM();
 }
 BENCHMARK(RecordWrite)->Unit(benchmark::kMillisecond);
 
@@ -75,7 +77,8 @@ void RecordRead(benchmark::State& state) {
     machine.add<pc::SwitcherCard>(machine, 0xD000);
     setup_load_statics();
     debug_tonality = -3;
-    for (auto _ : state) benchmark::DoNotOptimize(DetermineBoardSetType());
+    for (auto _ : state)
+        benchmark::DoNotOptimize(DetermineBoardSetType());
 }
 BENCHMARK(RecordRead)->Unit(benchmark::kMillisecond);
 

@@ -20,7 +20,7 @@
 namespace hardware_test {
 
 class TestPc {
-public:
+  public:
     TestPc() {
         std::random_device seed;
         folder_ = std::filesystem::temp_directory_path() /
@@ -44,8 +44,7 @@ public:
 
     // Runs `body` as the program A:\TEST.EXE with the keys of `keys` (a key script).
     dos::RunOutcome run(std::function<void()> body, std::string_view keys = "") {
-        dos_->set_keyboard(
-            std::make_shared<dos::ScriptKeyboard>(dos::parse_key_script(keys).keys));
+        dos_->set_keyboard(std::make_shared<dos::ScriptKeyboard>(dos::parse_key_script(keys).keys));
         body_ = std::move(body);
         dos::RunOutcome outcome = dos_->run("A:\\TEST.EXE", {});
         body_ = nullptr;
@@ -54,7 +53,7 @@ public:
 
     pc::Machine machine;
 
-private:
+  private:
     static constexpr const char* program_name = "hardware-test";
     static int entry(int, char**) {
         body_();

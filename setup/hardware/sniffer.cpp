@@ -17,8 +17,12 @@ constexpr std::uint16_t BLOCK_BYTES = 0x4000;
 constexpr std::uint16_t VIC_ID = 0x80EE;
 constexpr std::uint16_t KIND_GRAPHICS = 0x18;
 
-std::uint16_t BlockSegment(int i) { return static_cast<std::uint16_t>(UPPER_FIRST + i * BLOCK); }
-int BlockOf(std::uint16_t seg) { return ((seg >> 8) & 0x3C) / 4; }
+std::uint16_t BlockSegment(int i) {
+    return static_cast<std::uint16_t>(UPPER_FIRST + i * BLOCK);
+}
+int BlockOf(std::uint16_t seg) {
+    return ((seg >> 8) & 0x3C) / 4;
+}
 
 // The first free block among `order`, marked taken; 0 when all are taken.
 std::uint16_t TakeFirstFree(std::uint8_t& m, std::initializer_list<std::uint16_t> order) {
@@ -32,7 +36,9 @@ std::uint16_t TakeFirstFree(std::uint8_t& m, std::initializer_list<std::uint16_t
     return 0;
 }
 
-bool Free(std::uint8_t m, std::uint8_t bits) { return (m & bits) == 0; }
+bool Free(std::uint8_t m, std::uint8_t bits) {
+    return (m & bits) == 0;
+}
 
 } // namespace
 

@@ -6,7 +6,6 @@
 #include "platform/devices/option_rom.h"
 #include "platform/devices/switcher_card.h"
 #include "setup/control/state.h"
-#include "setup/control/state.h"
 
 #include <gtest/gtest.h>
 
@@ -30,28 +29,128 @@ struct Layout {
 
 const Layout layouts[] = {
     {"VGA BIOS only", {{0xC000, 0x40}}, {}, {}, 0, 0, 0xC800, 0xD000, 0xD800, 32, 0},
-    {"cards found, VGA BIOS", {{0xC000, 0x40}}, {}, {}, 0xD000, 0xC800, 0xC800, 0xD000, 0xD000, 64, 0},
-    {"empty upper memory", {}, {}, {}, 0, 0, 0xC800, 0xD000, 0xD800, 32, 0},
-    {"8 KB ROM at C800 takes block 2 only", {{0xC000, 0x40}, {0xC800, 0x10}}, {}, {}, 0xD000, 0xCC00,
-     0xCC00, 0xD000, 0xD000, 64, 0},
-    {"ROM at D800 of 0xFF units takes D800 and DC00", {{0xC000, 0x40}, {0xD800, 0xFF}}, {}, {}, 0, 0,
-     0xC800, 0xD000, 0xD400, 16, 0},
-    {"24 KB ROM counts one block, the rest is probed", {{0xC000, 0x40}, {0xC800, 0x30}}, {}, {}, 0xD000,
-     0, 0xD000, 0xD000, 0xD800, 32, 0},
-    {"ROM at E000: EMS error, no occupancy bit", {{0xC000, 0x40}, {0xE000, 0x20}}, {}, {}, 0xD000,
-     0xC800, 0xC800, 0xD000, 0xD000, 64, 1},
-    {"RAM of 0xFF at D400 is found by the probe", {{0xC000, 0x40}}, {}, {0xD400}, 0xD000, 0xC800,
-     0xC800, 0xD000, 0xD800, 32, 0},
-    {"32 KB at D000 when D800 is taken", {{0xC000, 0x40}}, {0xD800}, {}, 0xDC00, 0xC800, 0xC800, 0xDC00,
-     0xD000, 32, 0},
-    {"16 KB at DC00", {{0xC000, 0x40}}, {0xD400, 0xD800}, {}, 0xD000, 0xC800, 0xC800, 0xD000, 0xDC00, 16,
+    {"cards found, VGA BIOS",
+     {{0xC000, 0x40}},
+     {},
+     {},
+     0xD000,
+     0xC800,
+     0xC800,
+     0xD000,
+     0xD000,
+     64,
      0},
-    {"16 KB at D000 when only it is left", {{0xC000, 0x40}}, {0xD400, 0xD800, 0xDC00}, {}, 0xCC00, 0xC800,
-     0xC800, 0xCC00, 0xD000, 16, 0},
-    {"graphics card at D000: a VIC in the way", {{0xC000, 0x40}}, {}, {}, 0xC800, 0xD000, 0xD000, 0xC800,
-     0xD800, 32, 0},
-    {"all of C800 to DC00 taken", {{0xC000, 0x40}}, {0xC800, 0xCC00, 0xD000, 0xD400, 0xD800, 0xDC00}, {},
-     0, 0, 0, 0, 0, 0, 0},
+    {"empty upper memory", {}, {}, {}, 0, 0, 0xC800, 0xD000, 0xD800, 32, 0},
+    {"8 KB ROM at C800 takes block 2 only",
+     {{0xC000, 0x40}, {0xC800, 0x10}},
+     {},
+     {},
+     0xD000,
+     0xCC00,
+     0xCC00,
+     0xD000,
+     0xD000,
+     64,
+     0},
+    {"ROM at D800 of 0xFF units takes D800 and DC00",
+     {{0xC000, 0x40}, {0xD800, 0xFF}},
+     {},
+     {},
+     0,
+     0,
+     0xC800,
+     0xD000,
+     0xD400,
+     16,
+     0},
+    {"24 KB ROM counts one block, the rest is probed",
+     {{0xC000, 0x40}, {0xC800, 0x30}},
+     {},
+     {},
+     0xD000,
+     0,
+     0xD000,
+     0xD000,
+     0xD800,
+     32,
+     0},
+    {"ROM at E000: EMS error, no occupancy bit",
+     {{0xC000, 0x40}, {0xE000, 0x20}},
+     {},
+     {},
+     0xD000,
+     0xC800,
+     0xC800,
+     0xD000,
+     0xD000,
+     64,
+     1},
+    {"RAM of 0xFF at D400 is found by the probe",
+     {{0xC000, 0x40}},
+     {},
+     {0xD400},
+     0xD000,
+     0xC800,
+     0xC800,
+     0xD000,
+     0xD800,
+     32,
+     0},
+    {"32 KB at D000 when D800 is taken",
+     {{0xC000, 0x40}},
+     {0xD800},
+     {},
+     0xDC00,
+     0xC800,
+     0xC800,
+     0xDC00,
+     0xD000,
+     32,
+     0},
+    {"16 KB at DC00",
+     {{0xC000, 0x40}},
+     {0xD400, 0xD800},
+     {},
+     0xD000,
+     0xC800,
+     0xC800,
+     0xD000,
+     0xDC00,
+     16,
+     0},
+    {"16 KB at D000 when only it is left",
+     {{0xC000, 0x40}},
+     {0xD400, 0xD800, 0xDC00},
+     {},
+     0xCC00,
+     0xC800,
+     0xC800,
+     0xCC00,
+     0xD000,
+     16,
+     0},
+    {"graphics card at D000: a VIC in the way",
+     {{0xC000, 0x40}},
+     {},
+     {},
+     0xC800,
+     0xD000,
+     0xD000,
+     0xC800,
+     0xD800,
+     32,
+     0},
+    {"all of C800 to DC00 taken",
+     {{0xC000, 0x40}},
+     {0xC800, 0xCC00, 0xD000, 0xD400, 0xD800, 0xDC00},
+     {},
+     0,
+     0,
+     0,
+     0,
+     0,
+     0,
+     0},
 };
 
 TEST(Sniffer, Layouts) {
@@ -60,9 +159,12 @@ TEST(Sniffer, Layouts) {
         pc::Machine machine;
         pc::MachineBinding bind(machine);
         setup_load_statics();
-        for (const Rom& r : l.roms) machine.add<pc::OptionRom>(machine, r.segment, r.units);
-        for (auto s : l.ram) machine.add<pc::UpperRam>(machine, s, 0x00);
-        for (auto s : l.ram_ff) machine.add<pc::UpperRam>(machine, s, 0xFF);
+        for (const Rom& r : l.roms)
+            machine.add<pc::OptionRom>(machine, r.segment, r.units);
+        for (auto s : l.ram)
+            machine.add<pc::UpperRam>(machine, s, 0x00);
+        for (auto s : l.ram_ff)
+            machine.add<pc::UpperRam>(machine, s, 0xFF);
         if (l.switcher) machine.add<pc::SwitcherCard>(machine, l.switcher);
         if (l.graphics) machine.add<pc::GraphicsCard>(machine, l.graphics);
         sniffer();
@@ -93,7 +195,8 @@ TEST(Sniffer, WritesOnlyTheProbeBytesOfBlocksThatReadAllOnes) {
     std::ostringstream out;
     machine.trace().enable(out, {"switcher", "graphics"});
     sniffer();
-    EXPECT_EQ(out.str().find(" W "), std::string::npos) << "cards found by identification are not probed";
+    EXPECT_EQ(out.str().find(" W "), std::string::npos)
+        << "cards found by identification are not probed";
 }
 
 } // namespace

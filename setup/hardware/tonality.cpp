@@ -27,7 +27,8 @@ std::uint16_t find_eisa_slot() {
         if (pc::inportb(port) != TONALITY_ID0) continue;
         if (pc::inportb(static_cast<std::uint16_t>(port + 1)) != TONALITY_ID1) continue;
         if (pc::inportb(static_cast<std::uint16_t>(port + 2)) != TONALITY_ID2) continue;
-        const bool low_cost = pc::inportb(static_cast<std::uint16_t>(port + 3)) == TONALITY_LOW_COST;
+        const bool low_cost =
+            pc::inportb(static_cast<std::uint16_t>(port + 3)) == TONALITY_LOW_COST;
         return static_cast<std::uint16_t>(z | (low_cost ? SLOT_LOW_COST : 0));
     }
     return 0;
@@ -64,13 +65,15 @@ std::int16_t DetectTonality() {
 
         const auto info = static_cast<std::uint8_t>(
             pc::load8(ptrEISA + static_cast<std::uint16_t>(offsetof(EisaCfgInfo, FunctionInfo))));
-        if (info & IrqEntryFollows) irq = CfgWord(ptrEISA, offsetof(EisaCfgInfo, IntEntry)) & IntUse;
+        if (info & IrqEntryFollows)
+            irq = CfgWord(ptrEISA, offsetof(EisaCfgInfo, IntEntry)) & IntUse;
         if (info & DmaEntryFollows) {
             dma0 = CfgWord(ptrEISA, offsetof(EisaCfgInfo, Dma0Entry)) & DmaNum;
             dma1 = CfgWord(ptrEISA, offsetof(EisaCfgInfo, Dma1Entry)) & DmaNum;
         }
-        debug_tonality = static_cast<std::int16_t>((irq & 0xF) | (dma0 & 3) << 8 | (dma1 & 3) << 10 |
-                                                   (ton_low_cost ? PACKED_LOW_COST : 0));
+        debug_tonality =
+            static_cast<std::int16_t>((irq & 0xF) | (dma0 & 3) << 8 | (dma1 & 3) << 10 |
+                                      (ton_low_cost ? PACKED_LOW_COST : 0));
     }
     RotateCursor(1);
     dos::farfree(ptrEISA);

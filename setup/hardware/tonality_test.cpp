@@ -15,7 +15,9 @@ namespace {
 
 using Function = pc::EisaFunction;
 const Function none{};
-Function fails(std::uint8_t code) { return {std::nullopt, std::nullopt, std::nullopt, code}; }
+Function fails(std::uint8_t code) {
+    return {std::nullopt, std::nullopt, std::nullopt, code};
+}
 
 struct Tonality : ::testing::Test {
     hardware_test::TestPc pc;
@@ -35,19 +37,21 @@ TEST_F(Tonality, FindEisaSlot) {
         std::vector<pc::EisaCard> cards;
         std::uint16_t slot;
     } const cases[] = {
-        {{}, 0},                                                                   // 0
-        {{{3, {0x58, 0x98, 0x30, 0x81}, {}}}, 3},                                  // 1: full card
-        {{{5, {0x58, 0x98, 0x30, 0x80}, {}}}, 0x8005},                             // 2: low cost
-        {{{6, {0x58, 0x98, 0x30, 0x80}, {}}, {2, {0x58, 0x98, 0x30, 0x81}, {}}}, 2}, // 3: first slot
+        {{}, 0},                                       // 0
+        {{{3, {0x58, 0x98, 0x30, 0x81}, {}}}, 3},      // 1: full card
+        {{{5, {0x58, 0x98, 0x30, 0x80}, {}}}, 0x8005}, // 2: low cost
+        {{{6, {0x58, 0x98, 0x30, 0x80}, {}}, {2, {0x58, 0x98, 0x30, 0x81}, {}}},
+         2}, // 3: first slot
         {{{1, {0x58, 0x98, 0x31, 0x81}, {}}, {15, {0x58, 0x98, 0x30, 0x01}, {}}}, 15}, // 4
-        {{{4, {0x98, 0x58, 0x30, 0x81}, {}}}, 0},                                  // 5: swapped
+        {{{4, {0x98, 0x58, 0x30, 0x81}, {}}}, 0},                                      // 5: swapped
     };
     for (std::size_t i = 0; i < std::size(cases); ++i) {
         SCOPED_TRACE(i);
         pc::Machine machine;
         pc::MachineBinding bind(machine);
         auto& here = machine.add<pc::EisaSlots>(machine);
-        for (const auto& card : cases[i].cards) here.insert(card);
+        for (const auto& card : cases[i].cards)
+            here.insert(card);
         EXPECT_EQ(find_eisa_slot(), cases[i].slot);
     }
 }
@@ -68,13 +72,15 @@ TEST_F(Tonality, PackedWords) {
         std::vector<Function> functions;
         std::int16_t packed;
     } const cases[] = {
-        {0x81, {{10, 1, 3, 0}, fails(0x81)}, 0x0D0A},                       // 0
-        {0x80, {{10, 1, 3, 0}, fails(0x81)}, 0x4D0A},                       // 1: no wave part
-        {0x81, {{10, 5, 7, 0}}, 0x0D0A},                                   // 2: DMA 5 packs as 1
-        {0x81, {fails(0x83), fails(0x83)}, -2},                            // 3: both fail
-        {0x81, {{11, std::nullopt, std::nullopt, 0}, {std::nullopt, 2, 0, 0}}, 0x020B}, // 4: carried
+        {0x81, {{10, 1, 3, 0}, fails(0x81)}, 0x0D0A}, // 0
+        {0x80, {{10, 1, 3, 0}, fails(0x81)}, 0x4D0A}, // 1: no wave part
+        {0x81, {{10, 5, 7, 0}}, 0x0D0A},              // 2: DMA 5 packs as 1
+        {0x81, {fails(0x83), fails(0x83)}, -2},       // 3: both fail
+        {0x81,
+         {{11, std::nullopt, std::nullopt, 0}, {std::nullopt, 2, 0, 0}},
+         0x020B},                                                           // 4: carried
         {0x81, {{5, 1, 1, 0}, {7, std::nullopt, std::nullopt, 0}}, 0x0507}, // 5: f1 overwrites
-        {0x81, {none}, 0x0000},                                            // 6: nothing given
+        {0x81, {none}, 0x0000},                                             // 6: nothing given
     };
     for (std::size_t i = 0; i < std::size(cases); ++i) {
         SCOPED_TRACE(i);

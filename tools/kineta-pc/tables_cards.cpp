@@ -87,8 +87,8 @@ std::vector<RamEntry> ram_blocks(Table& table, std::string_view key, std::uint8_
         const toml::node& at = *array->get(i);
         const std::string what = std::string(key) + "[" + std::to_string(i) + "]";
         const std::uint16_t segment = segment_of(table, at, what);
-        blocks.push_back({segment, fill,
-                          placement(table, at, segment, pc::UpperRam::block_size, what)});
+        blocks.push_back(
+            {segment, fill, placement(table, at, segment, pc::UpperRam::block_size, what)});
     }
     return blocks;
 }
@@ -101,8 +101,7 @@ Builder read_memory_table(Table& table) {
         const toml::node* at = rom.node("segment");
         if (!at) rom.fail("segment", "missing: the ROM's segment");
         const std::uint16_t segment = segment_of(rom, *at, "segment");
-        const auto units = static_cast<std::uint8_t>(
-            rom.integer("size", 1, 255).value_or(0));
+        const auto units = static_cast<std::uint8_t>(rom.integer("size", 1, 255).value_or(0));
         if (!units) rom.fail("size", "missing: the ROM's header byte 2 (512-byte units)");
         const std::uint32_t bytes = std::uint32_t{units} * pc::OptionRom::unit;
         if ((std::uint32_t{segment} << 4) + bytes > upper_end)
@@ -142,12 +141,11 @@ EepromImage first_contents(Table& table) {
     if (!value) return image;
     if (const auto* text = value->as_string()) {
         if (text->get() != "blank")
-            table.fail("eeprom", "must be \"blank\" or an array of 64 words, not \"" + text->get() +
-                                     "\"");
+            table.fail("eeprom",
+                       "must be \"blank\" or an array of 64 words, not \"" + text->get() + "\"");
         return image;
     }
-    if (!value->is_array())
-        table.fail("eeprom", "must be \"blank\" or an array of 64 words");
+    if (!value->is_array()) table.fail("eeprom", "must be \"blank\" or an array of 64 words");
     const auto words = table.integers_of(*value, "eeprom", 0, 0xFFFF);
     if (words.size() != eeprom_words)
         table.fail("eeprom", "must hold 64 words, not " + std::to_string(words.size()));
@@ -200,7 +198,8 @@ Builder read_switcher_table(Table& table) {
     const std::uint16_t kind = word_key(table, "kind", pc::SwitcherCard::default_kind);
     const EepromImage first = first_contents(table);
     const bool stuck = table.boolean("eeprom_stuck", false);
-    const Placement where = placement(table, *at, segment, pc::SwitcherCard::window_size, "segment");
+    const Placement where =
+        placement(table, *at, segment, pc::SwitcherCard::window_size, "segment");
     return [=](MachineContext& context) {
         pc::Machine& m = context.machine();
         require_free(m, where);
@@ -225,7 +224,8 @@ Builder read_graphics_table(Table& table) {
     const std::uint16_t segment = segment_of(table, *at, "segment");
     const std::uint16_t id = word_key(table, "id", pc::GraphicsCard::default_id);
     const std::uint16_t kind = word_key(table, "kind", pc::GraphicsCard::default_kind);
-    const Placement where = placement(table, *at, segment, pc::GraphicsCard::window_size, "segment");
+    const Placement where =
+        placement(table, *at, segment, pc::GraphicsCard::window_size, "segment");
     return [=](MachineContext& context) {
         pc::Machine& m = context.machine();
         require_free(m, where);
@@ -254,9 +254,12 @@ Builder read_audio_table(Table& table) {
                 f.fail("error", "a function that fails gives no irq or DMA channels");
             function.error = static_cast<std::uint8_t>(*error);
         }
-        if (const auto irq = f.integer("irq", 0, 15)) function.irq = static_cast<std::uint8_t>(*irq);
-        if (const auto dma = f.integer("dma0", 0, 7)) function.dma0 = static_cast<std::uint8_t>(*dma);
-        if (const auto dma = f.integer("dma1", 0, 7)) function.dma1 = static_cast<std::uint8_t>(*dma);
+        if (const auto irq = f.integer("irq", 0, 15))
+            function.irq = static_cast<std::uint8_t>(*irq);
+        if (const auto dma = f.integer("dma0", 0, 7))
+            function.dma0 = static_cast<std::uint8_t>(*dma);
+        if (const auto dma = f.integer("dma1", 0, 7))
+            function.dma1 = static_cast<std::uint8_t>(*dma);
         card.functions.push_back(function);
     }
     return [card](MachineContext& context) {

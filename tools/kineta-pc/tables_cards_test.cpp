@@ -22,7 +22,8 @@ namespace fs = std::filesystem;
 
 std::string sixty_four(unsigned first) {
     std::string list = "[";
-    for (int i = 0; i < 64; ++i) list += (i ? ", " : "") + std::to_string(i == 0 ? first : i);
+    for (int i = 0; i < 64; ++i)
+        list += (i ? ", " : "") + std::to_string(i == 0 ? first : i);
     return list + "]";
 }
 
@@ -48,7 +49,8 @@ struct Tables : ::testing::Test {
             MachineContext context(fresh, folder);
             build_machine(parse_machine_file(text, "pc/machine.toml"), context);
         } catch (const MachineFileError& e) {
-            return (e.file() == "pc/machine.toml" ? "" : e.file() + ":") + std::to_string(e.line()) + ":" + std::to_string(e.column()) + ": " + e.message();
+            return (e.file() == "pc/machine.toml" ? "" : e.file() + ":") +
+                   std::to_string(e.line()) + ":" + std::to_string(e.column()) + ": " + e.message();
         }
         return "";
     }
@@ -56,10 +58,12 @@ struct Tables : ::testing::Test {
 };
 
 TEST_F(Tables, BuildsTheDevicesTheFileNames) {
-    build("[memory]\nroms = [ { segment = 0xC000, size = 0x40 } ]\nram = [0xE800]\nram_ff = [0xEC00]\n"
-          "[switcher]\nsegment = 0xD000\n"
-          "[graphics]\nsegment = 0xC800\nkind = 0x0008\n"
-          "[audio]\nslot = 3\nfunctions = [ { irq = 10, dma0 = 1, dma1 = 3 }, { error = 0x83 } ]\n");
+    build(
+        "[memory]\nroms = [ { segment = 0xC000, size = 0x40 } ]\nram = [0xE800]\nram_ff = "
+        "[0xEC00]\n"
+        "[switcher]\nsegment = 0xD000\n"
+        "[graphics]\nsegment = 0xC800\nkind = 0x0008\n"
+        "[audio]\nslot = 3\nfunctions = [ { irq = 10, dma0 = 1, dma1 = 3 }, { error = 0x83 } ]\n");
     ASSERT_NE(machine.find<pc::SwitcherCard>(), nullptr);
     EXPECT_EQ(machine.bus().read16(0xD3E60), 0x80EE);
     EXPECT_EQ(machine.bus().read16(0xD3E66), 0x0007);
@@ -77,24 +81,42 @@ TEST_F(Tables, RefusalsNameLineAndColumn) {
         std::string text, expected;
     } const cases[] = {
         {"[switcher]\nsegment = 0xD000\ncolour = 1\n", "3:1: unknown key 'colour' in [switcher]"},
-        {"[switcher]\nsegment = \"D000\"\n", "2:11: [switcher] segment: must be an integer, not a string"},
-        {"[graphics]\nsegment = 0xF000\n", "2:11: [graphics] segment: must be from 49152 to 60416 (0xEC00), not 61440"},
-        {"[graphics]\nsegment = 0xC900\n", "2:11: [graphics] segment: must be on a 16 KB step (0xC000, 0xC400, ... 0xEC00), not 0xC900"},
-        {"[memory]\nram = [0xD000, 0xB000]\n", "2:16: [memory] ram[1]: must be from 49152 to 60416 (0xEC00), not 45056"},
-        {"[memory]\nroms = [ { segment = 0xC800 } ]\n", "2:10: [memory.roms[0]] size: missing: the ROM's header byte 2 (512-byte units)"},
-        {"[memory]\nroms = [ { segment = 0xE800, size = 0xFF } ]\n", "2:37: [memory.roms[0]] size: the ROM would reach past 0xF0000, where the system BIOS lies"},
-        {"[memory]\nram = [0xD000]\n[switcher]\nsegment = 0xD000\n", "4:11: [switcher] segment: D0000-D3FFF is already claimed by another device (ram)"},
-        {"[memory]\nroms = [ { segment = 0xC000, size = 0x40 } ]\n[graphics]\nsegment = 0xC400\n", "4:11: [graphics] segment: C4000-C7FFF is already claimed by another device (rom)"},
-        {"[memory]\nram = [0xD000]\nram_ff = [0xD000]\n", "3:11: [memory] ram_ff[0]: D0000-D3FFF is already claimed by another device (ram)"},
-        {"[switcher]\nsegment = 0xD000\neeprom = \"empty\"\n", "3:10: [switcher] eeprom: must be \"blank\" or an array of 64 words, not \"empty\""},
-        {"[switcher]\nsegment = 0xD000\neeprom = [1, 2, 3]\n", "3:10: [switcher] eeprom: must hold 64 words, not 3"},
-        {"[switcher]\nsegment = 0xD000\neeprom = " + sixty_four(0x10000) + "\n", "3:11: [switcher] eeprom[0]: must be from 0 to 65535 (0xFFFF), not 65536"},
-        {"[switcher]\nsegment = 0xD000\neeprom_stuck = 1\n", "3:16: [switcher] eeprom_stuck: must be true or false, not an integer"},
-        {"[switcher]\nkind = 7\n", "1:1: [switcher] segment: missing: the segment of the card's 16 KB window"},
+        {"[switcher]\nsegment = \"D000\"\n",
+         "2:11: [switcher] segment: must be an integer, not a string"},
+        {"[graphics]\nsegment = 0xF000\n",
+         "2:11: [graphics] segment: must be from 49152 to 60416 (0xEC00), not 61440"},
+        {"[graphics]\nsegment = 0xC900\n", "2:11: [graphics] segment: must be on a 16 KB step "
+                                           "(0xC000, 0xC400, ... 0xEC00), not 0xC900"},
+        {"[memory]\nram = [0xD000, 0xB000]\n",
+         "2:16: [memory] ram[1]: must be from 49152 to 60416 (0xEC00), not 45056"},
+        {"[memory]\nroms = [ { segment = 0xC800 } ]\n",
+         "2:10: [memory.roms[0]] size: missing: the ROM's header byte 2 (512-byte units)"},
+        {"[memory]\nroms = [ { segment = 0xE800, size = 0xFF } ]\n",
+         "2:37: [memory.roms[0]] size: the ROM would reach past 0xF0000, where the system BIOS "
+         "lies"},
+        {"[memory]\nram = [0xD000]\n[switcher]\nsegment = 0xD000\n",
+         "4:11: [switcher] segment: D0000-D3FFF is already claimed by another device (ram)"},
+        {"[memory]\nroms = [ { segment = 0xC000, size = 0x40 } ]\n[graphics]\nsegment = 0xC400\n",
+         "4:11: [graphics] segment: C4000-C7FFF is already claimed by another device (rom)"},
+        {"[memory]\nram = [0xD000]\nram_ff = [0xD000]\n",
+         "3:11: [memory] ram_ff[0]: D0000-D3FFF is already claimed by another device (ram)"},
+        {"[switcher]\nsegment = 0xD000\neeprom = \"empty\"\n",
+         "3:10: [switcher] eeprom: must be \"blank\" or an array of 64 words, not \"empty\""},
+        {"[switcher]\nsegment = 0xD000\neeprom = [1, 2, 3]\n",
+         "3:10: [switcher] eeprom: must hold 64 words, not 3"},
+        {"[switcher]\nsegment = 0xD000\neeprom = " + sixty_four(0x10000) + "\n",
+         "3:11: [switcher] eeprom[0]: must be from 0 to 65535 (0xFFFF), not 65536"},
+        {"[switcher]\nsegment = 0xD000\neeprom_stuck = 1\n",
+         "3:16: [switcher] eeprom_stuck: must be true or false, not an integer"},
+        {"[switcher]\nkind = 7\n",
+         "1:1: [switcher] segment: missing: the segment of the card's 16 KB window"},
         {"[audio]\nslot = 16\n", "2:8: [audio] slot: must be from 1 to 15, not 16"},
-        {"[audio]\nslot = 3\nid = [0x58, 0x98]\n", "3:6: [audio] id: must hold the 4 bytes of the slot's product identifier, not 2"},
-        {"[audio]\nslot = 3\nfunctions = [ { error = 0x83, irq = 5 } ]\n", "3:25: [audio.functions[0]] error: a function that fails gives no irq or DMA channels"},
-        {"[audio]\nslot = 3\nfunctions = [ { dma0 = 8 } ]\n", "3:24: [audio.functions[0]] dma0: must be from 0 to 7, not 8"},
+        {"[audio]\nslot = 3\nid = [0x58, 0x98]\n",
+         "3:6: [audio] id: must hold the 4 bytes of the slot's product identifier, not 2"},
+        {"[audio]\nslot = 3\nfunctions = [ { error = 0x83, irq = 5 } ]\n",
+         "3:25: [audio.functions[0]] error: a function that fails gives no irq or DMA channels"},
+        {"[audio]\nslot = 3\nfunctions = [ { dma0 = 8 } ]\n",
+         "3:24: [audio.functions[0]] dma0: must be from 0 to 7, not 8"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
