@@ -30,7 +30,7 @@ struct Recorder final : CharacterDevice {
 };
 
 class Boot : public testing::TestPc {
-protected:
+  protected:
     Boot() {
         register_driver("recorder", [](System& system, unsigned version) {
             return std::make_unique<Recorder>(version, std::string(system.device_line()));
@@ -41,21 +41,20 @@ protected:
 };
 
 TEST_F(Boot, AutoexecSetsPathAndVariables) {
-    write("C/AUTOEXEC.BAT",
-          "@ECHO OFF\r\n"
-          "rem PATH C:\\NOT\r\n"
-          "PROMPT $p$g\r\n"
-          "path c:\\dos;c:\\windows\r\n"
-          "SET TEMP=C:\\Temp\r\n"
-          "set  blaster = A220 I5\r\n"
-          "@Set Windir=C:\\WINDOWS\r\n"
-          "SET GONE=x\r\n"
-          "SET GONE=\r\n"
-          "PATH=%PATH%;C:\\KINETA\r\n"
-          "PATHX=nothing\r\n"
-          "SET\r\n"
-          "C:\\DOS\\SMARTDRV.EXE\r\n"
-          "\x1A" "SET AFTER=eof\r\n");
+    write("C/AUTOEXEC.BAT", "@ECHO OFF\r\n"
+                            "rem PATH C:\\NOT\r\n"
+                            "PROMPT $p$g\r\n"
+                            "path c:\\dos;c:\\windows\r\n"
+                            "SET TEMP=C:\\Temp\r\n"
+                            "set  blaster = A220 I5\r\n"
+                            "@Set Windir=C:\\WINDOWS\r\n"
+                            "SET GONE=x\r\n"
+                            "SET GONE=\r\n"
+                            "PATH=%PATH%;C:\\KINETA\r\n"
+                            "PATHX=nothing\r\n"
+                            "SET\r\n"
+                            "C:\\DOS\\SMARTDRV.EXE\r\n"
+                            "\032SET AFTER=eof\r\n");
     dos().boot();
     EXPECT_STREQ(getenv("PATH"), "C:\\DOS;C:\\WINDOWS;C:\\KINETA");
     EXPECT_STREQ(getenv("path"), "C:\\DOS;C:\\WINDOWS;C:\\KINETA");
@@ -67,7 +66,8 @@ TEST_F(Boot, AutoexecSetsPathAndVariables) {
     EXPECT_EQ(getenv("PATHX"), nullptr);
     EXPECT_EQ(getenv(nullptr), nullptr);
     EXPECT_EQ(dos().environment().size(), 4u);
-    for (const auto& [name, value] : dos().environment()) EXPECT_EQ(name, paths::upper(name));
+    for (const auto& [name, value] : dos().environment())
+        EXPECT_EQ(name, paths::upper(name));
 }
 
 TEST_F(Boot, PathForms) {
@@ -76,12 +76,12 @@ TEST_F(Boot, PathForms) {
         const char* path; // nullptr: not set
     } cases[] = {
         {"PATH C:\\DOS;C:\\WINDOWS", "C:\\DOS;C:\\WINDOWS"}, // 0
-        {"PATH=C:\\DOS", "C:\\DOS"},                       // 1
-        {"  Path = c:\\dos ", "C:\\DOS"},                  // 2
-        {"PATH", nullptr},                                 // 3: shows the path
-        {"PATH ;", nullptr},                               // 4: clears it
-        {"SET PATH=c:\\x", "c:\\x"},                       // 5
-        {"PATH;", nullptr},                                // 6
+        {"PATH=C:\\DOS", "C:\\DOS"},                         // 1
+        {"  Path = c:\\dos ", "C:\\DOS"},                    // 2
+        {"PATH", nullptr},                                   // 3: shows the path
+        {"PATH ;", nullptr},                                 // 4: clears it
+        {"SET PATH=c:\\x", "c:\\x"},                         // 5
+        {"PATH;", nullptr},                                  // 6
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.line);
@@ -117,17 +117,16 @@ TEST_F(Boot, ConfigSysLoadsTheDriversItsLinesName) {
     write("C/DOS/SMARTDRV.EXE", program_stub("smartdrv"));
     write("C/DOS/FUTURE.SYS", driver_stub("notbuiltin", 1));
     write("C/DOS/REFUSE.SYS", driver_stub("refuser", 1));
-    write("C/CONFIG.SYS",
-          "DEVICE=C:\\DOS\\HIMEM.SYS\r\n"
-          "rem device=c:\\kindrv.sys\r\n"
-          "FILES=30\r\n"
-          "device = c:\\dos\\old.sys PAL\r\n"
-          "DEVICEHIGH /L:1,1234 SIZE=1A0 C:\\DOS\\SMARTDRV.EXE /DOUBLE_BUFFER\r\n"
-          "DEVICE=C:\\DOS\\MISSING.SYS\r\n"
-          "DEVICE=C:\\DOS\\FUTURE.SYS\r\n"
-          "DEVICE=C:\\DOS\\REFUSE.SYS\r\n"
-          "DEVICE=\r\n"
-          "device=C:\\KINDRV.SYS NTSC SQP HARD \r\n");
+    write("C/CONFIG.SYS", "DEVICE=C:\\DOS\\HIMEM.SYS\r\n"
+                          "rem device=c:\\kindrv.sys\r\n"
+                          "FILES=30\r\n"
+                          "device = c:\\dos\\old.sys PAL\r\n"
+                          "DEVICEHIGH /L:1,1234 SIZE=1A0 C:\\DOS\\SMARTDRV.EXE /DOUBLE_BUFFER\r\n"
+                          "DEVICE=C:\\DOS\\MISSING.SYS\r\n"
+                          "DEVICE=C:\\DOS\\FUTURE.SYS\r\n"
+                          "DEVICE=C:\\DOS\\REFUSE.SYS\r\n"
+                          "DEVICE=\r\n"
+                          "device=C:\\KINDRV.SYS NTSC SQP HARD \r\n");
     dos().boot();
     Recorder* device = recorder();
     ASSERT_NE(device, nullptr);

@@ -15,7 +15,7 @@ namespace dos {
 class System;
 
 class CharacterDevice {
-public:
+  public:
     virtual ~CharacterDevice() = default;
     // The device name programs open ("VIZZDRVX"); matched without regard to case.
     virtual std::string_view name() const = 0;

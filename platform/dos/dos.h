@@ -21,7 +21,7 @@ namespace dos {
 // System::last_error() to the DOS error code. Streams are closed when their program ends.
 struct File;
 File* fopen(const char* path, const char* mode);
-int fclose(File* file);                 // 0, or EOF (-1) when the close failed
+int fclose(File* file); // 0, or EOF (-1) when the close failed
 char* fgets(char* buffer, int size, File* file);
 int fputs(const char* text, File* file); // >= 0, or EOF
 int fgetc(File* file);
@@ -35,15 +35,15 @@ int fflush(File* file);
 long filelength(File* file); // bytes on disk, -1 on failure
 
 int rename(const char* from, const char* to); // 0 or -1 (the target must not exist)
-int unlink(const char* path);                  // 0 or -1
-int access(const char* path, int mode);        // 0 when the file exists, else -1
+int unlink(const char* path);                 // 0 or -1
+int access(const char* path, int mode);       // 0 when the file exists, else -1
 
 // ---- Drives and directories ----------------------------------------------------------------
-int chdir(const char* path);      // 0 or -1 when the directory (or its drive) is missing
-int _chdrive(int drive);          // 1 = A; 0 or -1 when the drive is missing
-int _getdrive();                  // 1 = A
+int chdir(const char* path);          // 0 or -1 when the directory (or its drive) is missing
+int _chdrive(int drive);              // 1 = A; 0 or -1 when the drive is missing
+int _getdrive();                      // 1 = A
 char* getcwd(char* buffer, int size); // 'C:\WINDOWS', drive letter first
-int mkdir(const char* path);      // 0 or -1
+int mkdir(const char* path);          // 0 or -1
 
 // ---- Environment ---------------------------------------------------------------------------
 // PATH and the SET variables of AUTOEXEC.BAT; nullptr when not set. Names without regard to

@@ -42,12 +42,10 @@ struct PowerCut {
 };
 
 class Faults {
-public:
+  public:
     // Operations counted since this object was made.
     std::uint64_t operations() const { return count_; }
-    std::uint64_t operations(Operation kind) const {
-        return by_kind_[static_cast<int>(kind)];
-    }
+    std::uint64_t operations(Operation kind) const { return by_kind_[static_cast<int>(kind)]; }
 
     // The n-th counted operation after this call (n >= 1) fails with `error`.
     void fail_at(std::uint64_t n, FaultError error);
@@ -62,10 +60,10 @@ public:
     // if any. Throws PowerCut when the power goes here.
     std::optional<FaultError> count(Operation kind);
 
-private:
+  private:
     struct Plan {
-        std::optional<Operation> kind; // nullopt: any operation
-        std::uint64_t at;              // value of the (kind's) count that fires it
+        std::optional<Operation> kind;   // nullopt: any operation
+        std::uint64_t at;                // value of the (kind's) count that fires it
         std::optional<FaultError> error; // nullopt: power cut
     };
     std::uint64_t count_ = 0;

@@ -13,18 +13,18 @@ using Faults = testing::TestPc;
 
 // Rewrites F.TXT through a temporary file, as the line editors do: 12 counted operations.
 int rewrite_main(int, char**) {
-    unlink("TMP.TXT");                      // 1 delete (fails: not there)
+    unlink("TMP.TXT");                        // 1 delete (fails: not there)
     if (rename("F.TXT", "TMP.TXT")) return 1; // 2 rename
-    File* in = fopen("TMP.TXT", "rt");      // 3 open
-    File* out = fopen("F.TXT", "w+t");      // 4 open
+    File* in = fopen("TMP.TXT", "rt");        // 3 open
+    File* out = fopen("F.TXT", "w+t");        // 4 open
     if (!in || !out) return 2;
     char line[250];
-    while (fgets(line, sizeof line, in)) {  // 5, 7, 9 read (9 finds the end)
+    while (fgets(line, sizeof line, in)) {     // 5, 7, 9 read (9 finds the end)
         if (fputs(line, out) == EOF) return 3; // 6, 8 write
     }
-    fputs("added\n", out);                  // 10 write
-    fclose(in);                             // 11 close
-    fclose(out);                            // 12 close
+    fputs("added\n", out); // 10 write
+    fclose(in);            // 11 close
+    fclose(out);           // 12 close
     return 0;
 }
 
@@ -121,12 +121,12 @@ TEST_F(Faults, TheRunCountsItsOperationsSoATestCanWalkThem) {
         const char* f;   // nullptr: no F.TXT
         const char* tmp; // nullptr: no TMP.TXT
     } cases[] = {
-        {1, "one\r\ntwo\r\n", nullptr},                 // 0: before the first delete
-        {2, "one\r\ntwo\r\n", nullptr},                 // 1: before the rename
-        {3, nullptr, "one\r\ntwo\r\n"},                 // 2: moved aside
-        {4, nullptr, "one\r\ntwo\r\n"},                 // 3
-        {5, "", "one\r\ntwo\r\n"},                      // 4: created empty
-        {7, "one\r\n", "one\r\ntwo\r\n"},               // 5: the first line was written
+        {1, "one\r\ntwo\r\n", nullptr},                    // 0: before the first delete
+        {2, "one\r\ntwo\r\n", nullptr},                    // 1: before the rename
+        {3, nullptr, "one\r\ntwo\r\n"},                    // 2: moved aside
+        {4, nullptr, "one\r\ntwo\r\n"},                    // 3
+        {5, "", "one\r\ntwo\r\n"},                         // 4: created empty
+        {7, "one\r\n", "one\r\ntwo\r\n"},                  // 5: the first line was written
         {11, "one\r\ntwo\r\nadded\r\n", "one\r\ntwo\r\n"}, // 6: writes are never held back
     };
     for (const auto& c : cases) {
@@ -138,8 +138,8 @@ TEST_F(Faults, TheRunCountsItsOperationsSoATestCanWalkThem) {
         EXPECT_EQ(r.end, RunOutcome::End::PowerCut);
         EXPECT_EQ(end_name(r.end), "power-cut");
         EXPECT_EQ(r.file_operations, c.at);
-        EXPECT_EQ(r.error, "power cut at file operation " +
-                               std::to_string(dos().faults().operations()));
+        EXPECT_EQ(r.error,
+                  "power cut at file operation " + std::to_string(dos().faults().operations()));
         EXPECT_EQ(exists("C/F.TXT"), c.f != nullptr);
         if (c.f) {
             EXPECT_EQ(read("C/F.TXT"), c.f);
@@ -166,7 +166,8 @@ TEST_F(Faults, PowerCutOutsideAProgramIsAnException) {
     EXPECT_FALSE(exists("C/X.TXT"));
     dos().faults().power_cut_at(5);
     dos().faults().clear();
-    for (int i = 0; i < 6; ++i) EXPECT_EQ(unlink("NONE"), -1);
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(unlink("NONE"), -1);
 }
 
 } // namespace

@@ -24,9 +24,13 @@ constexpr std::size_t read_ahead = 512;
 constexpr int invalid_access = 12;
 constexpr int not_same_device = 17;
 
-System::State& st() { return current().state(); }
+System::State& st() {
+    return current().state();
+}
 
-void spend_call() { current().machine().spend(pc::timing::dos_call); }
+void spend_call() {
+    current().machine().spend(pc::timing::dos_call);
+}
 
 bool write_all(int fd, const char* data, std::size_t size) {
     while (size > 0) {
@@ -166,7 +170,9 @@ int host_error() {
     }
 }
 
-File* valid(File* file) { return file ? st().find(file) : nullptr; }
+File* valid(File* file) {
+    return file ? st().find(file) : nullptr;
+}
 
 } // namespace
 
@@ -319,15 +325,21 @@ int fprintf(File* file, const char* format, ...) {
     return put(*file, text) ? length : -1;
 }
 
-int feof(File* file) { return valid(file) && file->eof ? 1 : 0; }
-int ferror(File* file) { return valid(file) && file->error ? 1 : 0; }
-int fflush(File* file) { return !file || valid(file) ? 0 : EOF; } // writes are never held back
+int feof(File* file) {
+    return valid(file) && file->eof ? 1 : 0;
+}
+int ferror(File* file) {
+    return valid(file) && file->error ? 1 : 0;
+}
+int fflush(File* file) {
+    return !file || valid(file) ? 0 : EOF;
+} // writes are never held back
 
 long filelength(File* file) {
     spend_call();
     if (!valid(file)) return -1;
     if (file->kind != File::Kind::Disk) return 0;
-    struct stat info{};
+    struct stat info {};
     if (::fstat(file->fd, &info) != 0) return -1;
     return static_cast<long>(info.st_size);
 }
@@ -429,7 +441,9 @@ int _chdrive(int drive) {
     return 0;
 }
 
-int _getdrive() { return st().drive - 'A' + 1; }
+int _getdrive() {
+    return st().drive - 'A' + 1;
+}
 
 char* getcwd(char* buffer, int size) {
     spend_call();
@@ -460,7 +474,9 @@ int mkdir(const char* path) {
 
 // ---- environment -------------------------------------------------------------------------
 
-const char* getenv(const char* name) { return name ? current().getenv(name) : nullptr; }
+const char* getenv(const char* name) {
+    return name ? current().getenv(name) : nullptr;
+}
 
 // ---- handles -----------------------------------------------------------------------------
 
@@ -501,7 +517,8 @@ int open(const char* path, int access_mode) {
     }
     // DOS hands out the lowest free handle above the five standard ones.
     int number = 5;
-    while (s.handles.count(number)) ++number;
+    while (s.handles.count(number))
+        ++number;
     s.handles[number] = handle;
     return number;
 }

@@ -15,7 +15,8 @@ using Files = testing::TestPc;
 std::vector<std::string> lines_of(File* f, int size = 250) {
     std::vector<std::string> lines;
     std::vector<char> buffer(static_cast<std::size_t>(size));
-    while (fgets(buffer.data(), size, f)) lines.emplace_back(buffer.data());
+    while (fgets(buffer.data(), size, f))
+        lines.emplace_back(buffer.data());
     return lines;
 }
 
@@ -24,13 +25,14 @@ TEST_F(Files, TextModeReadsCrLfAsLineFeedAndStopsAtCtrlZ) {
         std::string bytes;
         std::vector<std::string> lines;
     } cases[] = {
-        {"one\r\ntwo\r\nthree", {"one\n", "two\n", "three"}},     // 0: last line without end
-        {"a\rb\r\n\n", {"a\rb\n", "\n"}},                         // 1: a lone CR stays
-        {"x\r\ny\x1Az\r\n", {"x\n", "y"}},                         // 2: Ctrl-Z ends the input
-        {"\x1A" "after\r\n", {}},                                  // 3: at once
-        {"end\r", {"end\r"}},                                      // 4: CR at the very end
-        {std::string(511, 'a') + "\r\nb", {std::string(249, 'a'), std::string(249, 'a'),
-                                           std::string(13, 'a') + "\n", "b"}}, // 5: CR LF across the read-ahead
+        {"one\r\ntwo\r\nthree", {"one\n", "two\n", "three"}}, // 0: last line without end
+        {"a\rb\r\n\n", {"a\rb\n", "\n"}},                     // 1: a lone CR stays
+        {"x\r\ny\x1Az\r\n", {"x\n", "y"}},                    // 2: Ctrl-Z ends the input
+        {"\032after\r\n", {}},                                // 3: at once
+        {"end\r", {"end\r"}},                                 // 4: CR at the very end
+        {std::string(511, 'a') + "\r\nb",
+         {std::string(249, 'a'), std::string(249, 'a'), std::string(13, 'a') + "\n",
+          "b"}}, // 5: CR LF across the read-ahead
     };
     for (std::size_t i = 0; i < std::size(cases); ++i) {
         SCOPED_TRACE(i);
@@ -46,7 +48,7 @@ TEST_F(Files, TextModeReadsCrLfAsLineFeedAndStopsAtCtrlZ) {
 }
 
 TEST_F(Files, DefaultModeIsText) {
-    write("C/IN.TXT", "a\r\nb\x1A" "c");
+    write("C/IN.TXT", "a\r\nb\032c");
     File* f = fopen("IN.TXT", "r");
     ASSERT_NE(f, nullptr);
     char buffer[16];
@@ -77,7 +79,8 @@ TEST_F(Files, TextRoundTripKeepsEveryByteButTheCtrlZ) {
     ASSERT_NE(in, nullptr);
     ASSERT_NE(out, nullptr);
     char line[250];
-    while (fgets(line, sizeof line, in)) fputs(line, out);
+    while (fgets(line, sizeof line, in))
+        fputs(line, out);
     fclose(in);
     fclose(out);
     EXPECT_EQ(read("C/CONFIG.NEW"), original);
@@ -85,7 +88,8 @@ TEST_F(Files, TextRoundTripKeepsEveryByteButTheCtrlZ) {
 
 TEST_F(Files, BinaryModeMovesBytesUnchanged) {
     std::string bytes;
-    for (int i = 0; i < 256; ++i) bytes += static_cast<char>(i);
+    for (int i = 0; i < 256; ++i)
+        bytes += static_cast<char>(i);
     bytes += "\r\n\n\x1A\r";
     write("A/KINDRV.SYS", bytes);
     File* in = fopen("A:\\KINDRV.SYS", "rb");
@@ -94,7 +98,8 @@ TEST_F(Files, BinaryModeMovesBytesUnchanged) {
     ASSERT_NE(out, nullptr);
     char chunk[200];
     std::size_t n;
-    while ((n = fread(chunk, 1, sizeof chunk, in)) > 0) EXPECT_EQ(fwrite(chunk, 1, n, out), n);
+    while ((n = fread(chunk, 1, sizeof chunk, in)) > 0)
+        EXPECT_EQ(fwrite(chunk, 1, n, out), n);
     EXPECT_TRUE(feof(in));
     EXPECT_EQ(filelength(in), static_cast<long>(bytes.size()));
     EXPECT_EQ(filelength(out), static_cast<long>(bytes.size()));
@@ -225,10 +230,10 @@ TEST_F(Files, DrivesAndDirectories) {
     EXPECT_EQ(getcwd(cwd, 10), nullptr); // 'A:\INSTALL' and its NUL need 11
     EXPECT_NE(getcwd(cwd, 11), nullptr);
 
-    EXPECT_EQ(mkdir("INSTALL"), 0);     // A:\INSTALL\INSTALL
-    EXPECT_EQ(mkdir("INSTALL"), -1);    // exists now
-    EXPECT_EQ(mkdir("NO\\SUCH"), -1);   // parent missing
-    EXPECT_EQ(mkdir("Q:\\DIR"), -1);    // drive missing
+    EXPECT_EQ(mkdir("INSTALL"), 0);   // A:\INSTALL\INSTALL
+    EXPECT_EQ(mkdir("INSTALL"), -1);  // exists now
+    EXPECT_EQ(mkdir("NO\\SUCH"), -1); // parent missing
+    EXPECT_EQ(mkdir("Q:\\DIR"), -1);  // drive missing
     EXPECT_TRUE(std::filesystem::is_directory(host("A/INSTALL/INSTALL")));
 }
 

@@ -16,7 +16,9 @@ std::optional<std::uint16_t> FarHeap::allocate(std::uint32_t bytes) {
     return static_cast<std::uint16_t>(at);
 }
 
-bool FarHeap::release(std::uint16_t segment) { return used_.erase(segment) == 1; }
+bool FarHeap::release(std::uint16_t segment) {
+    return used_.erase(segment) == 1;
+}
 
 std::uint32_t FarHeap::largest_free_bytes() const {
     std::uint32_t best = 0;

@@ -9,7 +9,7 @@
 namespace dos {
 
 class FarHeap {
-public:
+  public:
     FarHeap() = default;
     FarHeap(std::uint16_t first_segment, std::uint32_t paragraphs)
         : first_(first_segment), paragraphs_(paragraphs) {}
@@ -26,7 +26,7 @@ public:
     std::uint32_t paragraphs() const { return paragraphs_; }
     std::size_t blocks() const { return used_.size(); }
 
-private:
+  private:
     std::uint16_t first_ = 0;
     std::uint32_t paragraphs_ = 0;
     std::map<std::uint32_t, std::uint32_t> used_; // first segment -> paragraphs

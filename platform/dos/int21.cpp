@@ -110,9 +110,7 @@ void System::install_services() {
         }
         case 0x4C: // end the program with the return code in AL
             throw ProgramExit{regs.h.al};
-        default:
-            fail(regs, invalid_function);
-            break;
+        default: fail(regs, invalid_function); break;
         }
     });
 }

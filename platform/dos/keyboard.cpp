@@ -15,7 +15,9 @@ struct Named {
 constexpr Key character(std::uint8_t code, std::uint8_t scan_code) {
     return {Key::Kind::Character, code, scan_code, 0};
 }
-constexpr Key extended(std::uint8_t scan_code) { return {Key::Kind::Extended, 0, scan_code, 0}; }
+constexpr Key extended(std::uint8_t scan_code) {
+    return {Key::Kind::Extended, 0, scan_code, 0};
+}
 
 constexpr std::array<Named, 26> names{{
     {"Enter", character(0x0D, 0x1C)},
@@ -46,7 +48,9 @@ constexpr std::array<Named, 26> names{{
     {"Alt+F4", extended(scan::AltF4)},
 }};
 
-char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+char lower(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 bool iequals(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
@@ -55,7 +59,9 @@ bool iequals(std::string_view a, std::string_view b) {
     return true;
 }
 
-bool blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v'; }
+bool blank(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v';
+}
 
 // Digits of `text` in `base`, at most `limit`.
 std::optional<unsigned> number(std::string_view text, int base, unsigned limit) {
@@ -160,20 +166,23 @@ KeyScript parse_key_script(std::string_view text) {
             }
             if (close + 1 < text.size() && !blank(text[close + 1])) {
                 std::size_t end = close + 1;
-                while (end < text.size() && !blank(text[end])) ++end;
+                while (end < text.size() && !blank(text[end]))
+                    ++end;
                 return fail(start, end, "quoted text must end the token");
             }
             for (std::size_t k = i + 1; k < close; ++k) {
                 const auto c = static_cast<unsigned char>(text[k]);
                 if (c >= 0x80 || c < 0x20)
-                    return fail(start, close + 1, "quoted text holds a character that is not "
-                                                  "printable ASCII (use #N)");
+                    return fail(start, close + 1,
+                                "quoted text holds a character that is not "
+                                "printable ASCII (use #N)");
                 script.keys.push_back(character(c, c == ' ' ? 0x39 : 0));
             }
             i = close + 1;
             continue;
         }
-        while (i < text.size() && !blank(text[i])) ++i;
+        while (i < text.size() && !blank(text[i]))
+            ++i;
         std::string reason;
         const auto key = parse_token(text.substr(start, i - start), reason);
         if (!key) return fail(start, i, reason);

@@ -56,7 +56,7 @@ inline constexpr pc::timing::Nanoseconds key_wait = pc::timing::milliseconds(150
 
 // Where keys come from. next() is called only when a program reads the keyboard.
 class KeyboardSource {
-public:
+  public:
     virtual ~KeyboardSource() = default;
     // The next key, or nullopt when there are no more (the program's wait then ends the run).
     virtual std::optional<Key> next() = 0;
@@ -64,7 +64,7 @@ public:
 
 // A parsed key script, handed out in order.
 class ScriptKeyboard final : public KeyboardSource {
-public:
+  public:
     explicit ScriptKeyboard(std::vector<Key> keys) : keys_(std::move(keys)) {}
     std::optional<Key> next() override {
         if (taken_ == keys_.size()) return std::nullopt;
@@ -73,7 +73,7 @@ public:
     std::size_t taken() const { return taken_; }
     std::size_t remaining() const { return keys_.size() - taken_; }
 
-private:
+  private:
     std::vector<Key> keys_;
     std::size_t taken_ = 0;
 };
@@ -86,11 +86,11 @@ private:
 //   #N  #0xNN                    the raw code N (0-255), decimal or hexadecimal
 //   Click:N                      clicks control N (0-65535) of the active dialog
 struct KeyScriptError {
-    std::string token;     // the offending token as written
-    std::size_t offset;    // 0-based byte offset of its first character in the text
-    std::size_t line;      // 1-based
-    std::size_t column;    // 1-based
-    std::string reason;    // "unknown key name", "unterminated quoted text", ...
+    std::string token;  // the offending token as written
+    std::size_t offset; // 0-based byte offset of its first character in the text
+    std::size_t line;   // 1-based
+    std::size_t column; // 1-based
+    std::string reason; // "unknown key name", "unterminated quoted text", ...
     // "line 1, column 7: unknown key name 'F13'"
     std::string message() const;
 };

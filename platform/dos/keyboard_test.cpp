@@ -13,26 +13,30 @@ namespace {
 Key ch(std::uint8_t code, std::uint8_t scan_code = 0) {
     return {Key::Kind::Character, code, scan_code, 0};
 }
-Key ext(std::uint8_t scan_code) { return {Key::Kind::Extended, 0, scan_code, 0}; }
-Key click(int control) { return {Key::Kind::Click, 0, 0, control}; }
+Key ext(std::uint8_t scan_code) {
+    return {Key::Kind::Extended, 0, scan_code, 0};
+}
+Key click(int control) {
+    return {Key::Kind::Click, 0, 0, control};
+}
 
 TEST(KeyScript, GoodTokens) {
     struct Case {
         const char* text;
         std::vector<Key> keys;
     } cases[] = {
-        {"Enter enter ENTER", {ch(13, 0x1C), ch(13, 0x1C), ch(13, 0x1C)}},      // 0
+        {"Enter enter ENTER", {ch(13, 0x1C), ch(13, 0x1C), ch(13, 0x1C)}},                // 0
         {"Esc Tab Space Backspace", {ch(27, 1), ch(9, 0x0F), ch(32, 0x39), ch(8, 0x0E)}}, // 1
-        {"F1 f3 F10", {ext(0x3B), ext(0x3D), ext(0x44)}},                       // 2
-        {"Up Down Left Right", {ext(0x48), ext(0x50), ext(0x4B), ext(0x4D)}},   // 3
-        {"Home End PgUp PgDn", {ext(0x47), ext(0x4F), ext(0x49), ext(0x51)}},   // 4
-        {"Ins Delete alt+f4", {ext(0x52), ext(0x53), ext(0x6B)}},               // 5
-        {"y N \\ \" #", {ch('y'), ch('N'), ch('\\'), ch('"'), ch('#')}},         // 6
-        {"\"C:\\WIN\"", {ch('C'), ch(':'), ch('\\'), ch('W'), ch('I'), ch('N')}}, // 7
-        {"\"a b\" \"\"", {ch('a'), ch(' ', 0x39), ch('b')}},                    // 8: blanks inside quotes
+        {"F1 f3 F10", {ext(0x3B), ext(0x3D), ext(0x44)}},                                 // 2
+        {"Up Down Left Right", {ext(0x48), ext(0x50), ext(0x4B), ext(0x4D)}},             // 3
+        {"Home End PgUp PgDn", {ext(0x47), ext(0x4F), ext(0x49), ext(0x51)}},             // 4
+        {"Ins Delete alt+f4", {ext(0x52), ext(0x53), ext(0x6B)}},                         // 5
+        {"y N \\ \" #", {ch('y'), ch('N'), ch('\\'), ch('"'), ch('#')}},                  // 6
+        {"\"C:\\WIN\"", {ch('C'), ch(':'), ch('\\'), ch('W'), ch('I'), ch('N')}},         // 7
+        {"\"a b\" \"\"", {ch('a'), ch(' ', 0x39), ch('b')}}, // 8: blanks inside quotes
         {"#13 #0x1b #0XfF #0 #255", {ch(13), ch(27), ch(255), ch(0), ch(255)}}, // 9
         {"Click:1 click:65535", {click(1), click(65535)}},                      // 10
-        {"  \t\n y \r\n  ", {ch('y')}},                                          // 11
+        {"  \t\n y \r\n  ", {ch('y')}},                                         // 11
         {"", {}},                                                               // 12
     };
     for (std::size_t i = 0; i < std::size(cases); ++i) {
@@ -50,24 +54,24 @@ TEST(KeyScript, BadTokensAreNamedWithTheirPlace) {
         std::size_t line, column;
         const char* reason;
     } cases[] = {
-        {"Enter F11", "F11", 1, 7, "unknown key name"},                        // 0
-        {"y\n  Esc Ctrl+C", "Ctrl+C", 2, 7, "unknown key name"},               // 1
+        {"Enter F11", "F11", 1, 7, "unknown key name"},                          // 0
+        {"y\n  Esc Ctrl+C", "Ctrl+C", 2, 7, "unknown key name"},                 // 1
         {"#256", "#256", 1, 1, "raw code must be #0 to #255 or #0x00 to #0xFF"}, // 2
-        {"#", "#", 1, 1, nullptr},                                             // 3: one character: fine
-        {"#x1", "#x1", 1, 1, "raw code must be #0 to #255 or #0x00 to #0xFF"}, // 4
-        {"#0x", "#0x", 1, 1, "raw code must be #0 to #255 or #0x00 to #0xFF"}, // 5
-        {"#0x100", "#0x100", 1, 1, "raw code must be #0 to #255 or #0x00 to #0xFF"}, // 6
-        {"#-1", "#-1", 1, 1, "raw code must be #0 to #255 or #0x00 to #0xFF"}, // 7
-        {"Click:", "Click:", 1, 1, "control id must be a number from 0 to 65535"}, // 8
-        {"Click:x", "Click:x", 1, 1, "control id must be a number from 0 to 65535"}, // 9
+        {"#", "#", 1, 1, nullptr}, // 3: one character: fine
+        {"#x1", "#x1", 1, 1, "raw code must be #0 to #255 or #0x00 to #0xFF"},               // 4
+        {"#0x", "#0x", 1, 1, "raw code must be #0 to #255 or #0x00 to #0xFF"},               // 5
+        {"#0x100", "#0x100", 1, 1, "raw code must be #0 to #255 or #0x00 to #0xFF"},         // 6
+        {"#-1", "#-1", 1, 1, "raw code must be #0 to #255 or #0x00 to #0xFF"},               // 7
+        {"Click:", "Click:", 1, 1, "control id must be a number from 0 to 65535"},           // 8
+        {"Click:x", "Click:x", 1, 1, "control id must be a number from 0 to 65535"},         // 9
         {"Click:65536", "Click:65536", 1, 1, "control id must be a number from 0 to 65535"}, // 10
-        {"a \"open text", "\"open text", 1, 3, "unterminated quoted text"},   // 11
-        {"\"ab\"cd", "\"ab\"cd", 1, 1, "quoted text must end the token"},      // 12
-        {"\xC3\xA9", "\xC3\xA9", 1, 1, "unknown key name"},                    // 13: UTF-8 é
+        {"a \"open text", "\"open text", 1, 3, "unterminated quoted text"},                  // 11
+        {"\"ab\"cd", "\"ab\"cd", 1, 1, "quoted text must end the token"},                    // 12
+        {"\xC3\xA9", "\xC3\xA9", 1, 1, "unknown key name"},                        // 13: UTF-8 é
         {"\xE9", "\xE9", 1, 1, "not an ASCII character (use #N for other codes)"}, // 14
         {"\"caf\xE9\"", "\"caf\xE9\"", 1, 1,
          "quoted text holds a character that is not printable ASCII (use #N)"}, // 15
-        {"yes", "yes", 1, 1, "unknown key name"},                              // 16
+        {"yes", "yes", 1, 1, "unknown key name"},                               // 16
     };
     for (std::size_t i = 0; i < std::size(cases); ++i) {
         SCOPED_TRACE(i);
@@ -102,9 +106,9 @@ TEST_F(Console, GetchGivesCodesAndZeroThenScanCodes) {
         parse_key_script("Enter Esc F3 Up Down Left Right Home End PgUp PgDn Ins Delete "
                          "F1 F10 Alt+F4 Click:9 \"y\" #0xE9 Backspace")
             .keys));
-    const int expected[] = {13, 27, 0, 0x3D, 0, 0x48, 0, 0x50, 0, 0x4B, 0, 0x4D, 0, 0x47,
-                            0, 0x4F, 0, 0x49, 0, 0x51, 0, 0x52, 0, 0x53, 0, 0x3B, 0, 0x44,
-                            0, 0x6B, 'y', 0xE9, 8};
+    const int expected[] = {13,   27,   0,    0x3D, 0,    0x48, 0,    0x50, 0,    0x4B, 0,
+                            0x4D, 0,    0x47, 0,    0x4F, 0,    0x49, 0,    0x51, 0,    0x52,
+                            0,    0x53, 0,    0x3B, 0,    0x44, 0,    0x6B, 'y',  0xE9, 8};
     const auto start = machine_.clock().now();
     for (std::size_t i = 0; i < std::size(expected); ++i) {
         SCOPED_TRACE(i);
@@ -128,7 +132,9 @@ TEST_F(Console, Int21Function08ReadsTheSameKeys) {
 }
 
 TEST_F(Console, GettimeFollowsTheBiosTick) {
-    struct time t{0xCC, 0xCC, 0xCC, 0xCC};
+    struct time t {
+        0xCC, 0xCC, 0xCC, 0xCC
+    };
     gettime(&t);
     EXPECT_EQ(t.ti_hour, 0);
     EXPECT_EQ(t.ti_min, 0);
@@ -140,7 +146,7 @@ TEST_F(Console, GettimeFollowsTheBiosTick) {
     EXPECT_EQ(t.ti_sec, 3);
     // Hundredths move in BIOS ticks of about 55 ms: tick 67791 began at 3.4493 s.
     EXPECT_EQ(t.ti_hund, 44);
-    struct time again{};
+    struct time again {};
     machine_.spend(pc::timing::milliseconds(10));
     gettime(&again);
     EXPECT_EQ(again.ti_hund, t.ti_hund);

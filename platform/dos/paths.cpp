@@ -9,8 +9,12 @@ namespace dos::paths {
 
 namespace {
 
-char up(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-bool separator(char c) { return c == '\\' || c == '/'; }
+char up(char c) {
+    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
+bool separator(char c) {
+    return c == '\\' || c == '/';
+}
 
 // `inner` is `root` or lies below it (both canonical).
 bool within(const fs::path& root, const fs::path& inner) {
@@ -26,8 +30,7 @@ bool within(const fs::path& root, const fs::path& inner) {
 // case-insensitive match in name order, so the choice never depends on directory order.
 std::optional<std::string> match(const fs::path& dir, const std::string& name) {
     std::error_code ec;
-    if (fs::symlink_status(dir / name, ec).type() != fs::file_type::not_found && !ec)
-        return name;
+    if (fs::symlink_status(dir / name, ec).type() != fs::file_type::not_found && !ec) return name;
     std::vector<std::string> found;
     for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
         const std::string host = it->path().filename().string();
@@ -41,7 +44,8 @@ std::optional<std::string> match(const fs::path& dir, const std::string& name) {
 
 std::string upper(std::string_view text) {
     std::string out(text);
-    for (char& c : out) c = up(c);
+    for (char& c : out)
+        c = up(c);
     return out;
 }
 
@@ -53,7 +57,8 @@ bool iequals(std::string_view a, std::string_view b) {
 std::string DosPath::text() const {
     std::string out{drive, ':'};
     if (parts.empty()) return out + '\\';
-    for (const auto& part : parts) out += '\\' + part;
+    for (const auto& part : parts)
+        out += '\\' + part;
     return out;
 }
 
@@ -68,7 +73,8 @@ bool valid_name(std::string_view name) {
     return true;
 }
 
-std::optional<std::string> device_of(std::string_view name, const std::vector<std::string>& devices) {
+std::optional<std::string> device_of(std::string_view name,
+                                     const std::vector<std::string>& devices) {
     const std::string base = upper(name.substr(0, name.find('.')));
     for (const auto& device : devices)
         if (iequals(device, base)) return upper(device);

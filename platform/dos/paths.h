@@ -61,7 +61,6 @@ struct Located {
 // exist and be a directory; the last may be missing (a new name gets the upper-case
 // spelling). A link that leads outside `root`, or nowhere, is refused (access denied), and so
 // is anything that is neither a file nor a directory (a pipe, a socket, a host device).
-std::optional<Located> locate(const std::filesystem::path& root, const DosPath& path,
-                              int& error);
+std::optional<Located> locate(const std::filesystem::path& root, const DosPath& path, int& error);
 
 } // namespace dos::paths

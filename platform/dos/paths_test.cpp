@@ -14,7 +14,7 @@ namespace {
 namespace fs = std::filesystem;
 
 class Paths : public testing::TestPc {
-protected:
+  protected:
     Paths() {
         // A secret beside the PC folder and one at its top: neither may ever be reached.
         write("SECRET.TXT", "pc folder\r\n");
@@ -32,11 +32,11 @@ protected:
 
 TEST_F(Paths, DotDotChainsStopAtTheDriveRoot) {
     const char* cases[] = {
-        "..\\SECRET.TXT",                 // 0
-        "C:\\..\\SECRET.TXT",             // 1
-        "\\WINDOWS\\..\\..\\SECRET.TXT",  // 2
-        "C:..\\..\\..\\SECRET.TXT",       // 3
-        "C:/../SECRET.TXT",               // 4
+        "..\\SECRET.TXT",                     // 0
+        "C:\\..\\SECRET.TXT",                 // 1
+        "\\WINDOWS\\..\\..\\SECRET.TXT",      // 2
+        "C:..\\..\\..\\SECRET.TXT",           // 3
+        "C:/../SECRET.TXT",                   // 4
         "WINDOWS\\..\\..\\C\\..\\SECRET.TXT", // 5
     };
     for (const char* path : cases) {
@@ -82,7 +82,7 @@ TEST_F(Paths, SymlinksLeavingTheDriveAreRefused) {
     fs::create_directory_symlink(outside_, host("C/OUT"));
     fs::create_symlink(outside_ / "SECRET.TXT", host("C/LINK.TXT"));
     fs::create_symlink(outside_ / "MISSING.TXT", host("C/DANGLING.TXT"));
-    fs::create_directory_symlink(host("A"), host("C/TOA")); // another drive is outside too
+    fs::create_directory_symlink(host("A"), host("C/TOA"));         // another drive is outside too
     fs::create_directory_symlink(host("C/WINDOWS"), host("C/WIN")); // inside: allowed
     const char* refused[] = {"C:\\OUT\\SECRET.TXT", "C:\\LINK.TXT", "C:\\DANGLING.TXT",
                              "C:\\TOA\\X.TXT", "c:\\out\\secret.txt"};
@@ -122,8 +122,8 @@ TEST_F(Paths, HostPipesAreNoFiles) {
 }
 
 TEST_F(Paths, DeviceNamesAreNeverHostFiles) {
-    const char* devices[] = {"NUL", "nul", "CON", "PRN", "AUX", "COM1", "LPT1", "NUL.TXT",
-                             "C:\\WINDOWS\\NUL", "clock$"};
+    const char* devices[] = {
+        "NUL", "nul", "CON", "PRN", "AUX", "COM1", "LPT1", "NUL.TXT", "C:\\WINDOWS\\NUL", "clock$"};
     for (const char* name : devices) {
         SCOPED_TRACE(name);
         File* f = fopen(name, "w");
@@ -136,8 +136,7 @@ TEST_F(Paths, DeviceNamesAreNeverHostFiles) {
     }
     // Nothing was created on the host under a device's name.
     for (const auto& entry : fs::recursive_directory_iterator(folder()))
-        EXPECT_EQ(entry.path().filename().string().find("NUL"), std::string::npos)
-            << entry.path();
+        EXPECT_EQ(entry.path().filename().string().find("NUL"), std::string::npos) << entry.path();
     // NUL reads as empty.
     File* f = fopen("NUL", "r");
     ASSERT_NE(f, nullptr);
@@ -183,8 +182,8 @@ TEST_F(Paths, NamesMatchWithoutRegardToCaseAndNewNamesAreUpperCase) {
 }
 
 TEST_F(Paths, BadNamesAreRefused) {
-    const char* bad[] = {"", "C:\\A\\\\B", "C:\\WIN*.INI", "C:\\A?", "C:\\A|B", "C:\\A<B",
-                         "C:\\...", "C:\\A:B", "C:\\A\"B"};
+    const char* bad[] = {"",        "C:\\A\\\\B", "C:\\WIN*.INI", "C:\\A?",  "C:\\A|B",
+                         "C:\\A<B", "C:\\...",    "C:\\A:B",      "C:\\A\"B"};
     for (const char* path : bad) {
         SCOPED_TRACE(path);
         EXPECT_EQ(fopen(path, "w"), nullptr);
@@ -192,7 +191,8 @@ TEST_F(Paths, BadNamesAreRefused) {
     }
     EXPECT_EQ(fs::directory_iterator(host("C/WINDOWS")) == fs::directory_iterator(), false);
     std::size_t entries = 0;
-    for ([[maybe_unused]] const auto& e : fs::directory_iterator(host("C"))) ++entries;
+    for ([[maybe_unused]] const auto& e : fs::directory_iterator(host("C")))
+        ++entries;
     EXPECT_EQ(entries, 1u); // WINDOWS only
 }
 

@@ -21,15 +21,20 @@ constexpr std::uint16_t data_paragraphs = 0x1000; // 64 KB: PSP, data and stack
 constexpr int not_enough_memory = 8;
 constexpr int bad_format = 11;
 
-System::State& st() { return current().state(); }
+System::State& st() {
+    return current().state();
+}
 
-bool separator(char c) { return c == '\\' || c == '/'; }
+bool separator(char c) {
+    return c == '\\' || c == '/';
+}
 
 // The names tried for a program path: as given when it has an extension, else with .COM,
 // .EXE and .BAT in this order.
 std::vector<std::string> candidates(std::string_view path) {
     std::size_t name = path.size();
-    while (name > 0 && !separator(path[name - 1]) && path[name - 1] != ':') --name;
+    while (name > 0 && !separator(path[name - 1]) && path[name - 1] != ':')
+        --name;
     if (path.substr(name).find('.') != std::string_view::npos) return {std::string(path)};
     return {std::string(path) + ".COM", std::string(path) + ".EXE", std::string(path) + ".BAT"};
 }
@@ -40,7 +45,8 @@ std::vector<std::string> args_after_first(const std::vector<std::string>& argv) 
 
 std::vector<std::string> to_vector(const char* const argv[]) {
     std::vector<std::string> out;
-    for (std::size_t i = 0; argv && argv[i]; ++i) out.emplace_back(argv[i]);
+    for (std::size_t i = 0; argv && argv[i]; ++i)
+        out.emplace_back(argv[i]);
     return out;
 }
 
@@ -50,7 +56,7 @@ struct time time_of_day(pc::Machine& machine) {
     constexpr std::uint64_t ticks_per_day = 0x1800B0; // the BIOS's count at midnight
     const std::uint64_t ticks = machine.bios_ticks() % ticks_per_day;
     const std::uint64_t hundredths = ticks * 65'536 * 100 / 1'193'182;
-    struct time t{};
+    struct time t {};
     t.ti_hour = static_cast<unsigned char>(hundredths / 360'000);
     t.ti_min = static_cast<unsigned char>(hundredths / 6'000 % 60);
     t.ti_sec = static_cast<unsigned char>(hundredths / 100 % 60);
@@ -64,8 +70,7 @@ std::optional<System::State::Program> System::State::load(std::string_view path,
                                                           std::string& error) {
     for (const auto& candidate : candidates(path)) {
         const auto target = resolve(candidate);
-        if (!target || target->device || !target->where.exists || target->where.directory)
-            continue;
+        if (!target || target->device || !target->where.exists || target->where.directory) continue;
         std::optional<Stub> stub;
         std::error_code ec;
         if (fs::file_size(target->where.host, ec) <= stub_max_size && !ec) {
@@ -104,8 +109,10 @@ std::optional<std::string> System::State::search(std::string_view name) {
             const auto end = list.find(';');
             std::string_view dir = list.substr(0, end);
             list.remove_prefix(end == std::string_view::npos ? list.size() : end + 1);
-            while (!dir.empty() && dir.front() == ' ') dir.remove_prefix(1);
-            while (!dir.empty() && dir.back() == ' ') dir.remove_suffix(1);
+            while (!dir.empty() && dir.front() == ' ')
+                dir.remove_prefix(1);
+            while (!dir.empty() && dir.back() == ' ')
+                dir.remove_suffix(1);
             if (dir.empty()) continue;
             std::string place(dir);
             if (!separator(place.back())) place += '\\';
@@ -180,7 +187,8 @@ std::optional<int> System::State::execute(const Program& program, const std::str
     machine.bus().write8(base, 0xCD);
     machine.bus().write8(base + 1, 0x20);
     std::string tail;
-    for (const auto& arg : args) tail += ' ' + arg;
+    for (const auto& arg : args)
+        tail += ' ' + arg;
     if (tail.size() > 126) tail.resize(126);
     machine.bus().write8(base + 0x80, static_cast<std::uint8_t>(tail.size()));
     for (std::size_t i = 0; i < tail.size(); ++i)
@@ -191,7 +199,8 @@ std::optional<int> System::State::execute(const Program& program, const std::str
     std::vector<std::string> storage{argv0};
     storage.insert(storage.end(), args.begin(), args.end());
     std::vector<char*> argv;
-    for (auto& arg : storage) argv.push_back(arg.data());
+    for (auto& arg : storage)
+        argv.push_back(arg.data());
     argv.push_back(nullptr);
     try {
         return program.entry(static_cast<int>(storage.size()), argv.data()) & 0xFF;
@@ -258,7 +267,9 @@ RunOutcome System::run(const ProgramReplaced& exec) {
 
 // ---- processes ---------------------------------------------------------------------------
 
-void exit(int status) { throw ProgramExit{status}; }
+void exit(int status) {
+    throw ProgramExit{status};
+}
 
 namespace {
 
@@ -310,7 +321,9 @@ int execvp(const char* name, const char* const argv[]) {
 
 // ---- console -----------------------------------------------------------------------------
 
-int getch() { return current().getch(); }
+int getch() {
+    return current().getch();
+}
 
 int printf(const char* format, ...) {
     if (!format) return -1;

@@ -58,10 +58,13 @@ int restart_main(int, char**) {
 }
 
 int keys_main(int, char**) {
-    for (;;) dos::printf("%d ", getch());
+    for (;;)
+        dos::printf("%d ", getch());
 }
 
-int throw_main(int, char**) { throw std::runtime_error("broken"); }
+int throw_main(int, char**) {
+    throw std::runtime_error("broken");
+}
 
 int leaky_main(int, char**) {
     File* f = fopen("C:\\LEFT.TXT", "w");
@@ -81,12 +84,13 @@ int parent_main(int argc, char** argv) {
 
 int heap_main(int, char**) {
     int blocks = 0;
-    while (!farmalloc(4096).is_null()) ++blocks;
+    while (!farmalloc(4096).is_null())
+        ++blocks;
     return blocks;
 }
 
 class Processes : public testing::TestPc {
-protected:
+  protected:
     Processes() {
         seen_argv.clear();
         seen_segments.clear();
@@ -119,11 +123,11 @@ TEST_F(Processes, ArgumentZeroIsTheFullPathAndMainsResultIsTheStatus) {
         const char* path;
         const char* argv0;
     } cases[] = {
-        {"A:\\", "SETUP.EXE", "A:\\SETUP.EXE"},          // 0
-        {"A:\\", "setup", "A:\\setup.EXE"},              // 1: the extension DOS found
-        {"A:\\", "a:\\setup.exe", "a:\\setup.exe"},      // 2: the caller's case is kept
-        {"C:\\BIN", "C:ECHO.EXE", "C:\\BIN\\ECHO.EXE"},  // 3
-        {"C:\\BIN", "\\BIN\\ECHO", "C:\\BIN\\ECHO.EXE"}, // 4
+        {"A:\\", "SETUP.EXE", "A:\\SETUP.EXE"},                // 0
+        {"A:\\", "setup", "A:\\setup.EXE"},                    // 1: the extension DOS found
+        {"A:\\", "a:\\setup.exe", "a:\\setup.exe"},            // 2: the caller's case is kept
+        {"C:\\BIN", "C:ECHO.EXE", "C:\\BIN\\ECHO.EXE"},        // 3
+        {"C:\\BIN", "\\BIN\\ECHO", "C:\\BIN\\ECHO.EXE"},       // 4
         {"C:\\BIN", "..\\BIN\\ECHO.EXE", "C:\\BIN\\ECHO.EXE"}, // 5
     };
     for (const auto& c : cases) {
@@ -234,7 +238,8 @@ TEST_F(Processes, RestartKeysAndFailuresEndAtTheBoundary) {
     EXPECT_EQ(r.console, "restarting\n");
     EXPECT_EQ(end_name(r.end), "restart");
 
-    dos().set_keyboard(std::make_shared<ScriptKeyboard>(parse_key_script("y F3 Click:4 Enter").keys));
+    dos().set_keyboard(
+        std::make_shared<ScriptKeyboard>(parse_key_script("y F3 Click:4 Enter").keys));
     r = dos().run("A:\\KEYS.EXE", {});
     EXPECT_EQ(r.end, RunOutcome::End::NoKeys);
     EXPECT_EQ(r.console, "121 0 61 13 ");

@@ -20,7 +20,8 @@ std::string random_text(std::mt19937& random, std::string_view alphabet, std::si
     std::uniform_int_distribution<std::size_t> length(0, longest);
     std::uniform_int_distribution<std::size_t> pick(0, alphabet.size() - 1);
     std::string text(length(random), ' ');
-    for (char& c : text) c = alphabet[pick(random)];
+    for (char& c : text)
+        c = alphabet[pick(random)];
     return text;
 }
 
@@ -81,15 +82,16 @@ TEST_F(RandomPaths, NoPathLeadsOutsideItsDrive) {
     };
 
     std::mt19937 random(1031);
-    const std::string_view pieces[] = {"..", ".", "\\", "/", "C:", "A:", "c:", "WIN", "win",
-                                       "OUT", "D", "UP", "A", "X.TXT", "NUL", "...", "*",
-                                       "/tmp", "\\\\", ":"};
+    const std::string_view pieces[] = {
+        "..", ".",  "\\", "/",     "C:",  "A:",  "c:", "WIN",  "win",  "OUT",
+        "D",  "UP", "A",  "X.TXT", "NUL", "...", "*",  "/tmp", "\\\\", ":"};
     std::uniform_int_distribution<std::size_t> pick(0, std::size(pieces) - 1);
     std::uniform_int_distribution<int> count(1, 8);
     int resolved = 0;
     for (int i = 0; i < 3000; ++i) {
         std::string path;
-        for (int n = count(random); n > 0; --n) path += pieces[pick(random)];
+        for (int n = count(random); n > 0; --n)
+            path += pieces[pick(random)];
         SCOPED_TRACE(path);
         if (const auto where = dos().host_path(path)) {
             EXPECT_TRUE(inside(*where)) << *where;
@@ -101,7 +103,8 @@ TEST_F(RandomPaths, NoPathLeadsOutsideItsDrive) {
     EXPECT_GT(resolved, 300); // the walk reached the drives, not only refusals
     // Nothing was made outside.
     std::size_t entries = 0;
-    for ([[maybe_unused]] const auto& e : fs::recursive_directory_iterator(outside)) ++entries;
+    for ([[maybe_unused]] const auto& e : fs::recursive_directory_iterator(outside))
+        ++entries;
     EXPECT_EQ(entries, 1u); // D
     fs::remove_all(outside);
 }

@@ -58,7 +58,7 @@ struct System::State {
     std::vector<std::unique_ptr<File>> files;
     std::map<int, Handle> handles;
     std::vector<std::unique_ptr<CharacterDevice>> devices; // in load order
-    std::vector<Process> processes; // [0]: calls made outside any program
+    std::vector<Process> processes;                        // [0]: calls made outside any program
     int next_process_id = 1;
     std::optional<std::uint8_t> pending_scan;
 
@@ -68,7 +68,7 @@ struct System::State {
     struct Target {
         paths::DosPath dos;
         std::optional<std::string> device; // the name is a device (NUL, CON, VIZZDRVX, ...)
-        paths::Located where;               // valid when !device
+        paths::Located where;              // valid when !device
     };
     // Resolves a program's path; sets last_error and gives nullopt on failure.
     std::optional<Target> resolve(std::string_view path);
@@ -89,7 +89,7 @@ struct System::State {
 
     struct Program {
         ProgramEntry entry = nullptr;
-        std::string given; // the path as asked for, with the extension that was found
+        std::string given;  // the path as asked for, with the extension that was found
         paths::DosPath dos; // where it was found
     };
     // Finds a program file (without an extension: .COM, .EXE, .BAT) and the built-in program

@@ -26,8 +26,8 @@ inline constexpr std::size_t stub_max_size = 4096;
 struct Stub {
     enum class Kind { Program, Driver };
     Kind kind = Kind::Program;
-    std::string name;      // lower case, as registered
-    unsigned version = 0;  // drivers only
+    std::string name;     // lower case, as registered
+    unsigned version = 0; // drivers only
 
     bool operator==(const Stub&) const = default;
 };

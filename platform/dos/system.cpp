@@ -41,7 +41,8 @@ std::string lower(std::string_view s) {
 }
 
 std::string_view trim(std::string_view s) {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
+        s.remove_prefix(1);
     while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r'))
         s.remove_suffix(1);
     return s;
@@ -93,7 +94,8 @@ std::string expand(std::string_view text, const System& system) {
 // The leading letters of a command line and what follows them.
 std::pair<std::string, std::string_view> command_word(std::string_view line) {
     std::size_t n = 0;
-    while (n < line.size() && std::isalpha(static_cast<unsigned char>(line[n]))) ++n;
+    while (n < line.size() && std::isalpha(static_cast<unsigned char>(line[n])))
+        ++n;
     return {paths::upper(line.substr(0, n)), line.substr(n)};
 }
 
@@ -101,7 +103,9 @@ std::pair<std::string, std::string_view> command_word(std::string_view line) {
 
 // ---- registries --------------------------------------------------------------------------
 
-void register_program(std::string name, ProgramEntry entry) { programs()[lower(name)] = entry; }
+void register_program(std::string name, ProgramEntry entry) {
+    programs()[lower(name)] = entry;
+}
 
 ProgramEntry find_program(std::string_view name) {
     const auto it = programs().find(lower(name));
@@ -136,10 +140,16 @@ System& current() {
     return *bound;
 }
 
-bool has_current() { return bound != nullptr; }
+bool has_current() {
+    return bound != nullptr;
+}
 
-SystemBinding::SystemBinding(System& system) : previous_(bound) { bound = &system; }
-SystemBinding::~SystemBinding() { bound = previous_; }
+SystemBinding::SystemBinding(System& system) : previous_(bound) {
+    bound = &system;
+}
+SystemBinding::~SystemBinding() {
+    bound = previous_;
+}
 
 // ---- state -------------------------------------------------------------------------------
 
@@ -148,9 +158,10 @@ File::~File() {
 }
 
 std::vector<std::string> System::State::device_names() const {
-    std::vector<std::string> names{"NUL", "CON", "PRN", "AUX", "CLOCK$", "COM1", "COM2",
-                                   "COM3", "COM4", "LPT1", "LPT2", "LPT3"};
-    for (const auto& device : devices) names.emplace_back(device->name());
+    std::vector<std::string> names{"NUL",  "CON",  "PRN",  "AUX",  "CLOCK$", "COM1",
+                                   "COM2", "COM3", "COM4", "LPT1", "LPT2",   "LPT3"};
+    for (const auto& device : devices)
+        names.emplace_back(device->name());
     return names;
 }
 
@@ -399,7 +410,9 @@ std::uint32_t System::heap_largest_free() const {
     return state_->processes.back().heap.largest_free_bytes();
 }
 
-int System::depth() const { return static_cast<int>(state_->processes.size()) - 1; }
+int System::depth() const {
+    return static_cast<int>(state_->processes.size()) - 1;
+}
 
 // ---- console and keyboard ----------------------------------------------------------------
 

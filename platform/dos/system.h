@@ -60,9 +60,9 @@ struct RunOutcome {
     int status = 0;
     bool warm = false;
     std::optional<ProgramReplaced> exec;
-    std::string program;              // argv[0]: the program's full DOS path
-    std::vector<std::string> args;    // argv[1..]
-    std::string console;              // everything written to standard output, children too
+    std::string program;           // argv[0]: the program's full DOS path
+    std::vector<std::string> args; // argv[1..]
+    std::string console;           // everything written to standard output, children too
     std::string error;
     std::uint64_t file_operations = 0; // counted file operations of the run (faults.h)
 };
@@ -75,7 +75,7 @@ void register_program(std::string name, ProgramEntry entry);
 ProgramEntry find_program(std::string_view name);
 
 class System {
-public:
+  public:
     System(pc::Machine& machine, std::filesystem::path pc_folder, Settings settings = {});
     ~System();
     System(const System&) = delete;
@@ -157,7 +157,7 @@ public:
     struct State;
     State& state() { return *state_; }
 
-private:
+  private:
     friend struct State;
     void install_services(); // INT 21h on the machine (int21.cpp)
     void read_config_sys(const std::string& root);
@@ -183,13 +183,13 @@ System& current();
 bool has_current();
 
 class SystemBinding {
-public:
+  public:
     explicit SystemBinding(System& system);
     ~SystemBinding();
     SystemBinding(const SystemBinding&) = delete;
     SystemBinding& operator=(const SystemBinding&) = delete;
 
-private:
+  private:
     System* previous_;
 };
 

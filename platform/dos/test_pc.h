@@ -16,7 +16,7 @@
 namespace dos::testing {
 
 class TestPc : public ::testing::Test {
-protected:
+  protected:
     TestPc() {
         std::random_device random;
         folder_ = std::filesystem::temp_directory_path() /
