@@ -114,7 +114,9 @@ int launcher_main(int argc, const char* const* argv, std::ostream& out, std::ost
         options.args.assign(dashes == end ? end : dashes + 1, end);
         if (folder.empty()) {
             options.folder = default_pc_folder();
-            if (!fs::exists(options.folder)) {
+            std::error_code error;
+            if (!fs::exists(options.folder, error) ||
+                (fs::is_directory(options.folder, error) && fs::is_empty(options.folder, error))) {
                 fs::create_directories(options.folder.parent_path());
                 make_folder(options.folder, default_template, err);
             }
