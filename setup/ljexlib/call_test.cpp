@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -84,6 +85,25 @@ TEST_F(DriverCall, LeavesTheOutputAloneWhenTheHandleIsNoDevice) {
     _GEN_intVVDX(&in, &out, &segs);
     EXPECT_TRUE(requests.empty());
     EXPECT_EQ(out.x.cx, 0xBEEF);
+}
+
+TEST_F(DriverCall, MakesNoCallWithoutRoomForTheTransferBuffer) {
+    load();
+    _VG_DriverHandle = static_cast<std::int16_t>(dos::open("VIZZDRVX", dos::O_RDWR));
+    std::vector<pc::FarPtr> taken;
+    for (pc::FarPtr p = dos::farmalloc(16); !p.is_null(); p = dos::farmalloc(16))
+        taken.push_back(p);
+    pc::REGS in{};
+    in.x.ax = 0x2004;
+    pc::REGS out{};
+    out.x.cx = 0xBEEF;
+    pc::SREGS segs{};
+    EXPECT_EQ(_GEN_intVVDX(&in, &out, &segs), -1);
+    EXPECT_TRUE(requests.empty());
+    EXPECT_EQ(out.x.cx, 0xBEEF);
+    for (const pc::FarPtr p : taken) dos::farfree(p);
+    EXPECT_EQ(_GEN_intVVDX(&in, &out, &segs), 12);
+    EXPECT_EQ(out.x.cx, 0x0120);
 }
 
 } // namespace

@@ -305,6 +305,25 @@ TEST_F(Defaults, SecondStartupWritesNoneAndTouchesNoCardRegister) {
     EXPECT_EQ(_VG_MemSizeX, 0x400);
 }
 
+TEST_F(Defaults, WrittenAgainOnceTheDriverIsLoadedAgain) {
+    load();
+    ASSERT_EQ(GEN_LibInit(), GEN_STARTED);
+    GEN_LibQuit();
+    ASSERT_TRUE(initialised());
+
+    machine.reset(); // the PC restarts and CONFIG.SYS loads the driver again
+    system.boot();
+    load();
+    EXPECT_FALSE(initialised());
+    reset_ljexlib_statics();
+    const int display_queries = count(VG_FN_DISPLAY);
+    ASSERT_EQ(GEN_LibInit(), GEN_STARTED);
+    EXPECT_GT(count(VG_FN_DISPLAY), display_queries);
+    EXPECT_EQ(dv16(3), 720);
+    EXPECT_EQ(dv(0xA4), 2);
+    EXPECT_TRUE(initialised());
+}
+
 // ---- the grab field ------------------------------------------------------------------------
 
 class GrabField : public LibFixture {
