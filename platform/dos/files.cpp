@@ -235,6 +235,10 @@ char* fgets(char* buffer, int size, File* file) {
         file->error = true;
         return nullptr;
     }
+    if (size == 1) { // room for the NUL only, as the C library answers
+        buffer[0] = '\0';
+        return buffer;
+    }
     int n = 0;
     int c = 0;
     while (n < size - 1) {

@@ -47,6 +47,26 @@ TEST_F(Files, TextModeReadsCrLfAsLineFeedAndStopsAtCtrlZ) {
     }
 }
 
+TEST_F(Files, FgetsTakesAtMostSizeLessOneCharacters) {
+    write("C/IN.TXT", "abc\r\nd");
+    File* f = fopen("IN.TXT", "rt");
+    ASSERT_NE(f, nullptr);
+    char buffer[8];
+    std::memset(buffer, 0xCC, sizeof buffer);
+    ASSERT_EQ(fgets(buffer, 1, f), buffer); // only the NUL fits: nothing is taken
+    EXPECT_EQ(buffer[0], '\0');
+    EXPECT_EQ(buffer[1], static_cast<char>(0xCC));
+    ASSERT_NE(fgets(buffer, 2, f), nullptr);
+    EXPECT_STREQ(buffer, "a");
+    ASSERT_NE(fgets(buffer, 4, f), nullptr); // "bc\n" fills it exactly
+    EXPECT_STREQ(buffer, "bc\n");
+    ASSERT_NE(fgets(buffer, sizeof buffer, f), nullptr);
+    EXPECT_STREQ(buffer, "d");
+    EXPECT_EQ(fgets(buffer, sizeof buffer, f), nullptr);
+    EXPECT_EQ(fgets(buffer, 0, f), nullptr);
+    fclose(f);
+}
+
 TEST_F(Files, DefaultModeIsText) {
     write("C/IN.TXT", "a\r\nb\032c");
     File* f = fopen("IN.TXT", "r");
