@@ -29,13 +29,22 @@ std::uint16_t switcher_lowbase;
 pc::FarPtr vicptr;
 pc::FarPtr eepromptr;
 
-// Opens the switcher card's EEPROM port: VGA memory off, the card's window byte at 0x85.
-// False, with nothing touched, when there is no switcher card to open.
-bool OpenAccessWindow() {
-    const std::int16_t switcher = DetectSwitcher();
-    if (switcher == DETECT_NOT_FOUND) return false;
+void VgaMemory(bool on) {
+    const std::uint8_t misc = pc::inportb(VGA_MISC_READ);
     pc::outportb(VGA_MISC_WRITE,
-                 static_cast<std::uint8_t>(pc::inportb(VGA_MISC_READ) & ~VGA_RAM_ENABLE));
+                 static_cast<std::uint8_t>(on ? misc | VGA_RAM_ENABLE : misc & ~VGA_RAM_ENABLE));
+}
+
+// Opens the switcher card's EEPROM port: VGA memory off, the card's window byte at 0x85.
+// Without a switcher card there is no window to open: the VGA memory goes back on and false
+// is returned, nothing having been stored through a segment made from -3.
+bool OpenAccessWindow() {
+    VgaMemory(false);
+    const std::int16_t switcher = DetectSwitcher();
+    if (switcher == DETECT_NOT_FOUND) {
+        VgaMemory(true);
+        return false;
+    }
     switcher_lowbase = static_cast<std::uint16_t>(switcher << 8);
     vicptr = pc::make_far(switcher_lowbase, VIC_PORT_WINDOW);
     pc::store8(vicptr, PORT_OPEN);
@@ -46,8 +55,7 @@ bool OpenAccessWindow() {
 
 void CloseAccessWindow() {
     pc::store8(vicptr, PORT_CLOSED);
-    pc::outportb(VGA_MISC_WRITE,
-                 static_cast<std::uint8_t>(pc::inportb(VGA_MISC_READ) | VGA_RAM_ENABLE));
+    VgaMemory(true);
 }
 
 } // namespace

@@ -153,7 +153,7 @@ TEST_F(Record, WriteOnAStuckChipLeavesAnInvalidRecordAndTheWindowClosed) {
 TEST(RecordWithoutSwitcher, IsInvalidAndNothingIsStored) {
     pc::Machine machine;
     pc::MachineBinding bind{machine};
-    machine.add<pc::Vga>(machine);
+    const pc::Vga& vga = machine.add<pc::Vga>(machine);
     machine.add<pc::GraphicsCard>(machine, 0xC800, 0x80EE, 0x000C);
     setup_load_statics();
     debug_tonality = 0x4D0A;
@@ -164,7 +164,12 @@ TEST(RecordWithoutSwitcher, IsInvalidAndNothingIsStored) {
     BoardSetType = 0x09;
     WriteBoardSetTypeToEEPROM();
     const std::string text = out.str();
-    EXPECT_EQ(text.find("out8 W 003C2"), std::string::npos) << "the VGA's RAM was left alone";
+    // The VGA's RAM goes off while the switcher card is looked for, and back on when there is
+    // none.
+    const auto off = text.find("out8 W 003C2 <- 0x0065");
+    ASSERT_NE(off, std::string::npos) << text;
+    EXPECT_NE(text.find("out8 W 003C2 <- 0x0067", off), std::string::npos);
+    EXPECT_TRUE(vga.ram_enabled());
     // Only the screen's own output (text memory at B8000) is stored; nothing lands in upper
     // memory.
     std::istringstream lines(text);
