@@ -17,9 +17,10 @@ struct PcRun {
 };
 
 PcRun run_pc(const TempDir& dir, const std::filesystem::path& pc, bool once) {
-    std::vector<std::string> args = {"run", pc.string(), "--keys",
-                                     "Enter Enter Enter Enter Enter Enter Enter Enter Enter",
-                                     "--report", (dir / "report.json").string()};
+    std::vector<std::string> args = {
+        "run",      pc.string(),
+        "--keys",   "Enter Enter Enter Enter Enter Enter Enter Enter Enter",
+        "--report", (dir / "report.json").string()};
     if (once) args.push_back("--once");
     PcRun run;
     run.result = kineta_pc(args, dir.path());
@@ -72,8 +73,7 @@ TEST_P(DriverScenario, RestartNoticeThenSmartdrvThenTheDriver) {
     const auto& run = first.report["runs"][0];
     EXPECT_EQ(run["end"], "restart");
     expect_notice(run["screen"], GetParam().older);
-    EXPECT_NE(run["console"].get<std::string>().find("SMARTDRV: cache flushed"),
-              std::string::npos);
+    EXPECT_NE(run["console"].get<std::string>().find("SMARTDRV: cache flushed"), std::string::npos);
     const std::string config = read_file(pc / "C" / "CONFIG.SYS");
     EXPECT_NE(config.find("KINDRV.SYS"), std::string::npos) << config;
     EXPECT_EQ(config.find("JEXDRV"), std::string::npos) << config;
@@ -93,7 +93,8 @@ TEST_P(DriverScenario, AfterTheRestartTheCurrentDriverIsLoaded) {
 INSTANTIATE_TEST_SUITE_P(Templates, DriverScenario,
                          ::testing::Values(Case{"complete", false}, Case{"old-driver", true}),
                          [](const auto& param_info) {
-                             return std::string(param_info.param.older ? "OlderDriver" : "NoDriver");
+                             return std::string(param_info.param.older ? "OlderDriver"
+                                                                       : "NoDriver");
                          });
 
 } // namespace

@@ -29,11 +29,15 @@ int smartdrv_main(int argc, char** argv) {
             return 1;
         }
     }
-    if (flush) puts_stdout(smartdrv_flushed);
-    else puts_stdout("SMARTDRV: disk cache installed, nothing to write\n");
+    if (flush)
+        puts_stdout(smartdrv_flushed);
+    else
+        puts_stdout("SMARTDRV: disk cache installed, nothing to write\n");
     return 0;
 }
 
-void register_smartdrv() { register_program("smartdrv", smartdrv_main); }
+void register_smartdrv() {
+    register_program("smartdrv", smartdrv_main);
+}
 
 } // namespace dos

@@ -10,14 +10,18 @@ namespace {
 
 constexpr std::uint32_t first_megabyte = 0x100000;
 
-std::uint32_t round_down(std::uint32_t a) { return a & ~(pc::paragraph - 1); }
+std::uint32_t round_down(std::uint32_t a) {
+    return a & ~(pc::paragraph - 1);
+}
 std::uint32_t round_up(std::uint32_t a) {
     return (a + pc::paragraph - 1) & ~(pc::paragraph - 1);
 }
 
 } // namespace
 
-bool is_element(unsigned number) { return number <= 11 || (number >= 16 && number <= 18); }
+bool is_element(unsigned number) {
+    return number <= 11 || (number >= 16 && number <= 18);
+}
 
 std::uint32_t register_window_size(unsigned element) {
     switch (element) {
@@ -86,7 +90,8 @@ Board::Board(pc::Machine& machine, BoardDescription description) : machine_(mach
 }
 
 void Board::describe(BoardDescription description) {
-    for (const auto id : claims_) machine_.bus().release(id);
+    for (const auto id : claims_)
+        machine_.bus().release(id);
     claims_.clear();
     description_ = std::move(description);
     power_on_.clear();
@@ -103,16 +108,22 @@ void Board::describe(BoardDescription description) {
     reset();
 }
 
-void Board::reset() { bytes_ = power_on_; }
+void Board::reset() {
+    bytes_ = power_on_;
+}
 
 std::uint8_t Board::byte_at(std::uint32_t address) const {
     const auto it = bytes_.find(address);
     return it == bytes_.end() ? 0 : it->second;
 }
 
-std::uint8_t Board::read8(std::uint32_t address) { return byte_at(address); }
+std::uint8_t Board::read8(std::uint32_t address) {
+    return byte_at(address);
+}
 
-void Board::write8(std::uint32_t address, std::uint8_t value) { bytes_[address] = value; }
+void Board::write8(std::uint32_t address, std::uint8_t value) {
+    bytes_[address] = value;
+}
 
 std::uint8_t Board::register_byte(unsigned element, std::uint16_t offset) const {
     return byte_at(description_.elements.at(element).register_window + offset);

@@ -52,7 +52,7 @@ struct BoardDescription {
 inline constexpr std::uint16_t max_variable_block = 0x0FD0;
 
 class Board final : public pc::Device, public pc::MemoryDevice {
-public:
+  public:
     static constexpr int window_priority = 1; // the windows lie inside the card's own window
 
     // Claims every window of the description that lies in the first megabyte.
@@ -77,7 +77,7 @@ public:
     };
     static std::vector<Range> window_ranges(const BoardDescription& description);
 
-private:
+  private:
     std::uint8_t byte_at(std::uint32_t address) const;
 
     pc::Machine& machine_;

@@ -26,7 +26,9 @@ enum Function : std::uint16_t {
 };
 constexpr std::uint8_t eeprom_read_word = 0x10, eeprom_write_word = 0x11;
 
-std::uint32_t linear(std::uint16_t segment) { return std::uint32_t{segment} << 4; }
+std::uint32_t linear(std::uint16_t segment) {
+    return std::uint32_t{segment} << 4;
+}
 
 } // namespace
 
@@ -55,7 +57,8 @@ Driver::Driver(pc::Machine& machine, Board& board, unsigned version)
 void Driver::lay_out_blocks() {
     const BoardDescription& d = board_.description();
     pc::Bus& bus = machine_.bus();
-    for (std::uint32_t i = 0; i < card_info_size; ++i) bus.write8(linear(card_info_segment) + i, 0);
+    for (std::uint32_t i = 0; i < card_info_size; ++i)
+        bus.write8(linear(card_info_segment) + i, 0);
     const std::uint32_t size = std::min(d.variable_block, max_variable_block);
     for (std::uint32_t i = 0; i < size; ++i)
         bus.write8(linear(variable_block_segment) + i, 0);
@@ -105,9 +108,7 @@ pc::REGS Driver::call(const pc::REGS& in, const pc::SREGS& segs) {
         out.x.ax = d.board_type;
         out.x.bx = d.board_version;
         return out;
-    case version_query:
-        out.x.cx = static_cast<std::uint16_t>(version_);
-        return out;
+    case version_query: out.x.cx = static_cast<std::uint16_t>(version_); return out;
     case element_memory:
         if (const Element* e = element()) {
             out.x.bx = static_cast<std::uint16_t>(e->memory_window >> 4);
@@ -131,8 +132,7 @@ pc::REGS Driver::call(const pc::REGS& in, const pc::SREGS& segs) {
         out.x.bx = d.display_width;
         out.x.cx = d.display_height;
         return out;
-    default:
-        break;
+    default: break;
     }
     switch (in.h.ah) {
     case eeprom_read_word: {
@@ -146,9 +146,7 @@ pc::REGS Driver::call(const pc::REGS& in, const pc::SREGS& segs) {
     case eeprom_write_word:
         if (!eeprom_write(in.h.al, in.x.bx)) out.x.cflag = 1;
         return out;
-    default:
-        out.x.cflag = 1;
-        return out;
+    default: out.x.cflag = 1; return out;
     }
 }
 

@@ -42,7 +42,7 @@ inline constexpr std::uint16_t card_info_status = 18;
 inline constexpr std::uint16_t card_info_stride = 19;
 
 class Driver final : public dos::CharacterDevice {
-public:
+  public:
     // Loads the driver: the resident blocks are laid out afresh in the machine's memory.
     Driver(pc::Machine& machine, Board& board, unsigned version);
 
@@ -53,7 +53,7 @@ public:
     // One request with the images in hand (what ioctl_write does after reading them).
     pc::REGS call(const pc::REGS& in, const pc::SREGS& segs);
 
-private:
+  private:
     void lay_out_blocks();
     void read_image(pc::FarPtr at, void* image, std::size_t size);
     void write_image(pc::FarPtr at, const void* image, std::size_t size);

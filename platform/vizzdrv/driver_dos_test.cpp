@@ -63,7 +63,7 @@ int read_the_mark(int, char**) {
 }
 
 class DriverUnderDos : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         folder = fs::temp_directory_path() /
                  ("vizzdrv-" + std::to_string(::getpid()) + "-" +

@@ -32,7 +32,7 @@ constexpr FarPtr out_at{0x0140, caller_segment};
 constexpr FarPtr segs_at{0x0160, caller_segment};
 
 class DriverTest : public ::testing::Test {
-protected:
+  protected:
     explicit DriverTest(BoardDescription d = BoardDescription::standard(0xC8000))
         : board(machine.add<Board>(machine, std::move(d))), driver(machine, board, 0x0120) {}
 
@@ -158,7 +158,8 @@ TEST(DriverBlocks, AreLaidOutAtLoadWithTheAttachBitOfAnotherClient) {
         Board& board = machine.add<Board>(machine, d);
         const std::uint32_t info = std::uint32_t{vizzdrv::card_info_segment} << 4;
         const std::uint32_t var = std::uint32_t{vizzdrv::variable_block_segment} << 4;
-        for (std::uint32_t i = 0; i < 400; ++i) machine.bus().write8(var + i, 0xEE);
+        for (std::uint32_t i = 0; i < 400; ++i)
+            machine.bus().write8(var + i, 0xEE);
         Driver driver(machine, board, 0x0120);
         EXPECT_EQ(machine.bus().read8(info + 39), index);
         EXPECT_EQ(machine.bus().read8(info + 18 + 19u * index), 0x01);
@@ -185,12 +186,14 @@ TEST(DriverBoard, StandardLayoutFollowsTheGraphicsCard) {
 // ---- EEPROM functions ------------------------------------------------------------------------
 
 class DriverEeprom : public DriverTest {
-protected:
+  protected:
     DriverEeprom()
-        : vga(machine.add<pc::Vga>(machine)), switcher(machine.add<pc::SwitcherCard>(machine, 0xD000)) {
+        : vga(machine.add<pc::Vga>(machine)),
+          switcher(machine.add<pc::SwitcherCard>(machine, 0xD000)) {
         machine.reset();
         std::array<std::uint16_t, 64> words{};
-        for (unsigned i = 0; i < 64; ++i) words[i] = static_cast<std::uint16_t>(0x1000 + i);
+        for (unsigned i = 0; i < 64; ++i)
+            words[i] = static_cast<std::uint16_t>(0x1000 + i);
         words[5] = 0x8001;
         switcher.eeprom().cells().load(words);
     }

@@ -46,14 +46,17 @@ EepromPort::~EepromPort() {
     store(0);
     machine_.write8(window_ + port_window_offset, port_closed);
     const std::uint8_t now = machine_.in8(misc_output_read);
-    machine_.out8(misc_output_write,
-                  static_cast<std::uint8_t>((now & ~misc_ram_enable) |
-                                            (misc_output_ & misc_ram_enable)));
+    machine_.out8(misc_output_write, static_cast<std::uint8_t>((now & ~misc_ram_enable) |
+                                                               (misc_output_ & misc_ram_enable)));
 }
 
-void EepromPort::store(std::uint16_t lines) { machine_.write16(eeprom_port, lines); }
+void EepromPort::store(std::uint16_t lines) {
+    machine_.write16(eeprom_port, lines);
+}
 
-bool EepromPort::data_out() { return (machine_.read16(eeprom_port) & DO) != 0; }
+bool EepromPort::data_out() {
+    return (machine_.read16(eeprom_port) & DO) != 0;
+}
 
 void EepromPort::clock_bit(bool bit) {
     const std::uint16_t lines = CS | (bit ? DI : 0);
@@ -62,7 +65,9 @@ void EepromPort::clock_bit(bool bit) {
     store(lines);
 }
 
-void EepromPort::deselect() { store(0); }
+void EepromPort::deselect() {
+    store(0);
+}
 
 void EepromPort::command(unsigned opcode, unsigned address) {
     deselect();
@@ -70,14 +75,16 @@ void EepromPort::command(unsigned opcode, unsigned address) {
     clock_bit(true); // start bit
     clock_bit((opcode & 2) != 0);
     clock_bit((opcode & 1) != 0);
-    for (int bit = 5; bit >= 0; --bit) clock_bit(((address >> bit) & 1) != 0);
+    for (int bit = 5; bit >= 0; --bit)
+        clock_bit(((address >> bit) & 1) != 0);
 }
 
 bool EepromPort::wait_ready() {
     deselect();
     store(CS);
     bool ready = false;
-    for (unsigned i = 0; i < ready_polls && !ready; ++i) ready = data_out();
+    for (unsigned i = 0; i < ready_polls && !ready; ++i)
+        ready = data_out();
     deselect();
     return ready;
 }
@@ -97,7 +104,8 @@ bool EepromPort::write(unsigned address, std::uint16_t value) {
     command(op_misc, misc_ewen);
     deselect();
     command(op_write, address & 63);
-    for (int bit = 15; bit >= 0; --bit) clock_bit(((value >> bit) & 1) != 0);
+    for (int bit = 15; bit >= 0; --bit)
+        clock_bit(((value >> bit) & 1) != 0);
     if (!wait_ready()) return false;
     command(op_misc, misc_ewds);
     deselect();

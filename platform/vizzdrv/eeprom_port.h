@@ -17,7 +17,7 @@ namespace vizzdrv {
 std::optional<std::uint16_t> find_switcher(pc::Machine& machine);
 
 class EepromPort {
-public:
+  public:
     // Opens the access window: VGA RAM off, 0x85 to the card's window byte.
     EepromPort(pc::Machine& machine, std::uint16_t switcher_segment);
     // Closes it again: 0x0A to the window byte, the VGA's RAM enable bit as it was.
@@ -29,7 +29,7 @@ public:
     // False when the chip did not report ready after the write.
     bool write(unsigned address, std::uint16_t value);
 
-private:
+  private:
     void store(std::uint16_t lines);
     bool data_out();
     void clock_bit(bool bit);

@@ -40,18 +40,13 @@ void reboot(const char* startname, int style) {
 
     texte[0] = '\0';
     switch (style) {
-    case 1:
-        std::strcat(texte, " The KN-TABLO32 driver is now configured.             \n");
-        break;
+    case 1: std::strcat(texte, " The KN-TABLO32 driver is now configured.             \n"); break;
     case 2:
         std::strcat(texte, " The current version of the KN-TABLO32 driver is      \n");
         std::strcat(texte, " now installed.                                       \n");
         break;
-    case 3:
-        std::strcat(texte, " The KN-TABLO32 driver is now installed.              \n");
-        break;
-    default:
-        break;
+    case 3: std::strcat(texte, " The KN-TABLO32 driver is now installed.              \n"); break;
+    default: break;
     }
     std::strcat(texte, "                                                      \n");
     std::strcat(texte, " Please remove any diskettes from your floppy drives, \n");

@@ -6,9 +6,9 @@
 #include "platform/bus/restart.h"
 #include "platform/dos/smartdrv.h"
 #include "platform/dos/stub.h"
+#include "platform/vizzdrv/driver.h"
 #include "setup/hardware/driver_check.h"
 #include "setup/screen/screen_fixture.h"
-#include "platform/vizzdrv/driver.h"
 
 #include <gtest/gtest.h>
 
@@ -55,7 +55,7 @@ std::vector<std::string> notice(int style, const std::string& run_line) {
 }
 
 class Reboot : public setup_test::SetupFixture {
-protected:
+  protected:
     Reboot() {
         CacheProbe::runs = 0;
         CacheProbe::vga_ram_on = true;
@@ -107,8 +107,7 @@ TEST_F(Reboot, SmartdrvProgramSaysItFlushed) {
     cache_program("smartdrv");
     keys("Space");
     ASSERT_TRUE(restart("A:\\SETUP.EXE", 3));
-    EXPECT_NE(system.console().find(dos::smartdrv_flushed), std::string::npos)
-        << system.console();
+    EXPECT_NE(system.console().find(dos::smartdrv_flushed), std::string::npos) << system.console();
 }
 
 TEST_F(Reboot, NoDiskCacheIsNoObstacle) {
@@ -141,10 +140,12 @@ TEST_F(Reboot, RunLineIsCutAfterItsFiftyFourthCharacter) {
     } const cases[] = {
         /* 0 */ {"B:\\INSTALL\\SETUP.EXE",
                  " and run B:\\INSTALL\\SETUP.EXE again.                  "},
-        /* 1 */ {"A:\\A_VERY\\LONG\\PATH\\TO\\THE\\PROG\\SETUP.EXE",
-                 " and run A:\\A_VERY\\LONG\\PATH\\TO\\THE\\PROG\\SETUP.EXE aga"},
-        /* 2 */ {"A:\\A_VERY\\LONG\\PATH\\TO\\THE\\PROGRAM\\AND\\STILL\\ON\\SETUP.EXE",
-                 " and run A:\\A_VERY\\LONG\\PATH\\TO\\THE\\PROGRAM\\AND\\STILL\\"},
+        /* 1 */
+        {"A:\\A_VERY\\LONG\\PATH\\TO\\THE\\PROG\\SETUP.EXE",
+         " and run A:\\A_VERY\\LONG\\PATH\\TO\\THE\\PROG\\SETUP.EXE aga"},
+        /* 2 */
+        {"A:\\A_VERY\\LONG\\PATH\\TO\\THE\\PROGRAM\\AND\\STILL\\ON\\SETUP.EXE",
+         " and run A:\\A_VERY\\LONG\\PATH\\TO\\THE\\PROGRAM\\AND\\STILL\\"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.startname);

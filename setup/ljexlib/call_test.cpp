@@ -101,7 +101,8 @@ TEST_F(DriverCall, MakesNoCallWithoutRoomForTheTransferBuffer) {
     EXPECT_EQ(_GEN_intVVDX(&in, &out, &segs), -1);
     EXPECT_TRUE(requests.empty());
     EXPECT_EQ(out.x.cx, 0xBEEF);
-    for (const pc::FarPtr p : taken) dos::farfree(p);
+    for (const pc::FarPtr p : taken)
+        dos::farfree(p);
     EXPECT_EQ(_GEN_intVVDX(&in, &out, &segs), 12);
     EXPECT_EQ(out.x.cx, 0x0120);
 }

@@ -59,4 +59,6 @@ int _GEN_intVVDX(pc::REGS* in, pc::REGS* out, pc::SREGS* segs) {
     return result;
 }
 
-void _GEN_SegRead(pc::SREGS* segs) { pc::segread(segs); }
+void _GEN_SegRead(pc::SREGS* segs) {
+    pc::segread(segs);
+}

@@ -12,18 +12,23 @@ constexpr std::uint16_t DV_WIDTH = 3, DV_HEIGHT = 5, DV_INTERLACE = 8;
 constexpr std::uint16_t DV_CURRENT_VFB = 0x13E;
 
 void fill8(std::uint16_t first, std::uint16_t last, std::uint8_t v) {
-    for (std::uint16_t o = first; o <= last; ++o) set_dv8(o, v);
+    for (std::uint16_t o = first; o <= last; ++o)
+        set_dv8(o, v);
 }
 
 void zero16(std::initializer_list<std::uint16_t> offsets) {
-    for (const auto o : offsets) set_dv16(o, 0);
+    for (const auto o : offsets)
+        set_dv16(o, 0);
 }
 
 void zero32(std::initializer_list<std::uint16_t> offsets) {
-    for (const auto o : offsets) set_dv32(o, 0);
+    for (const auto o : offsets)
+        set_dv32(o, 0);
 }
 
-std::uint16_t u16(int v) { return static_cast<std::uint16_t>(v); }
+std::uint16_t u16(int v) {
+    return static_cast<std::uint16_t>(v);
+}
 
 } // namespace
 

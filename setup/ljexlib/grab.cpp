@@ -21,8 +21,7 @@ void GFB_GrabSetField(std::uint8_t field) {
     const pc::FarPtr mem9 = _VG_Mem ? _VG_Mem[SLOT_GFB9] : pc::FarPtr{};
     const pc::FarPtr reg9 = _VG_Reg ? _VG_Reg[SLOT_GFB9] : pc::FarPtr{};
     if (mem9.is_null() || reg9.is_null()) return;
-    const unsigned parity =
-        pc::load8(mem9 + 6) + pc::load8(mem9 + 10) + (dv8(8) != 0 ? 1 : 0);
+    const unsigned parity = pc::load8(mem9 + 6) + pc::load8(mem9 + 10) + (dv8(8) != 0 ? 1 : 0);
     if ((pc::load8(mem9 + 4) & 1) != 0 || (parity & 1) != 0) f |= 2;
     std::uint16_t word = pc::load16(mem9 + GRAB_REGISTER);
     word = static_cast<std::uint16_t>((word & ~GRAB_FIELD_BITS) | ((f & 3u) << 6));

@@ -47,7 +47,9 @@ std::int16_t map_element(std::uint8_t element, std::uint32_t reg_size, std::uint
     return 0;
 }
 
-bool defaults_due() { return !_VG_DrvVar.is_null() && !vg_drvvar_initialised(); }
+bool defaults_due() {
+    return !_VG_DrvVar.is_null() && !vg_drvvar_initialised();
+}
 
 // The movie variant without a DPMI host leaves the video modules without windows.
 bool movie_without_dpmi() {
@@ -88,8 +90,8 @@ std::int16_t map_access_buffer(std::uint8_t c) {
         _VG_AcsBufSize = std::uint32_t{0x40000} << size_code;
     }
     _VG_BufCopyVector = _VG_BufCopy286;
-    _GFB_PixelSize = static_cast<std::uint8_t>(
-        ((pc::load8(_VG_Mem[SLOT_GFB5] + GFB_CFG_FORMAT) >> 3) & 3) + 1);
+    _GFB_PixelSize =
+        static_cast<std::uint8_t>(((pc::load8(_VG_Mem[SLOT_GFB5] + GFB_CFG_FORMAT) >> 3) & 3) + 1);
     _VG_AcsBufAdd[0] = _GEN_MakeFarPtr(start, _VG_AcsBufSize);
     _VG_AcsBufAdd[1] = _GEN_MakeFarPtr(start + _VG_AcsBufSize, _VG_AcsBufSize);
     if (_VG_AcsBufAdd[0].is_null() || _VG_AcsBufAdd[1].is_null()) return fail(GFB_ERR_ACSBUF);
@@ -122,12 +124,8 @@ std::int16_t map_gfb() {
         _VG_MemSizeY = 0x200;
         break;
     case 3:
-    case 4:
-        _VG_MemSizeX = _VG_MemSizeY = 0x400;
-        break;
-    default:
-        _VG_MemSizeX = _VG_MemSizeY = 0x200;
-        break;
+    case 4: _VG_MemSizeX = _VG_MemSizeY = 0x400; break;
+    default: _VG_MemSizeX = _VG_MemSizeY = 0x200; break;
     }
     return map_access_buffer(pc::load8(cfg_mem + GFB_CFG_ACSBUF));
 }

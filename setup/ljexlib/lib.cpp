@@ -101,10 +101,13 @@ void GEN_LibQuit() {
         if (dv8(VG_DV_CLIENTS) != 0) return;
     }
     unsigned clients = 0;
-    for (std::uint16_t i = 0; i < VG_DV_CLIENT_SLOTS; ++i) clients += dv8(VG_DV_CLIENTS + i);
+    for (std::uint16_t i = 0; i < VG_DV_CLIENT_SLOTS; ++i)
+        clients += dv8(VG_DV_CLIENTS + i);
     if (clients == 0) vg_clear_attach();
     _GEN_FreePointers();
     dos::close(_VG_DriverHandle);
 }
 
-std::uint16_t GEN_LibGetVersion() { return library_version; }
+std::uint16_t GEN_LibGetVersion() {
+    return library_version;
+}

@@ -33,7 +33,7 @@ struct Request {
 
 // The device "VIZZDRVX" as DOS holds it: the real driver, with each request noted first.
 class RecordingDevice final : public dos::CharacterDevice {
-public:
+  public:
     RecordingDevice(std::unique_ptr<vizzdrv::Driver> driver, std::vector<Request>& log)
         : driver_(std::move(driver)), log_(log) {}
     std::string_view name() const override { return driver_->name(); }
@@ -49,7 +49,7 @@ public:
         return driver_->ioctl_write(data, size);
     }
 
-private:
+  private:
     static pc::FarPtr far_at(pc::FarPtr p) {
         pc::Bus& bus = pc::current_machine().bus();
         return pc::FarPtr::unpack(bus.read16(p.linear()) |
@@ -58,8 +58,8 @@ private:
     static void copy(pc::FarPtr from, void* to, std::size_t size) {
         auto* bytes = static_cast<std::uint8_t*>(to);
         for (std::size_t i = 0; i < size; ++i)
-            bytes[i] = pc::current_machine().bus().read8(
-                (from + static_cast<std::uint16_t>(i)).linear());
+            bytes[i] =
+                pc::current_machine().bus().read8((from + static_cast<std::uint16_t>(i)).linear());
     }
     std::unique_ptr<vizzdrv::Driver> driver_;
     std::vector<Request>& log_;
@@ -74,7 +74,7 @@ inline std::filesystem::path make_temp_folder() {
 }
 
 class LibFixture : public ::testing::Test {
-protected:
+  protected:
     static constexpr std::uint32_t card_base = 0xC8000;
     static constexpr std::uint32_t info_at = std::uint32_t{vizzdrv::card_info_segment} << 4;
     static constexpr std::uint32_t var_at = std::uint32_t{vizzdrv::variable_block_segment} << 4;
@@ -118,8 +118,8 @@ protected:
 
     // True when no pointer of the library is left.
     static bool all_released() {
-        bool none = _VG_CardInfo.is_null() && _VG_DrvVar.is_null() &&
-                    _VG_AcsBufAdd[0].is_null() && _VG_AcsBufAdd[1].is_null();
+        bool none = _VG_CardInfo.is_null() && _VG_DrvVar.is_null() && _VG_AcsBufAdd[0].is_null() &&
+                    _VG_AcsBufAdd[1].is_null();
         for (int slot = 0; slot < VG_SLOTS; ++slot)
             none = none && _VG_RegStr[slot].is_null() && _VG_MemStr[slot].is_null();
         return none;

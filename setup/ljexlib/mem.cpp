@@ -17,7 +17,8 @@ pc::FarPtr _GEN_FreeFarPtr(pc::FarPtr pointer, std::uint8_t kind) {
 }
 
 void _GEN_FreePointers() {
-    for (auto& p : _VG_AcsBufAdd) p = _GEN_FreeFarPtr(p, _VG_ElementMapping[VG_ACSBUF_MAPPING]);
+    for (auto& p : _VG_AcsBufAdd)
+        p = _GEN_FreeFarPtr(p, _VG_ElementMapping[VG_ACSBUF_MAPPING]);
     _VG_CardInfo = _GEN_FreeFarPtr(_VG_CardInfo, 0);
     if (_VG_Reg)
         for (int slot = 0; slot < VG_SLOTS; ++slot)

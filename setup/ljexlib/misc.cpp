@@ -27,8 +27,7 @@ void _GEN_GlobalInit() {
         return;
     }
     switch ((g >> 6) & 3) {
-    case 0:
-        break;
+    case 0: break;
     case 1: {
         if ((_VG_BoardType & VG_BT_MOVIE) != 0 && _VG_MovieAndDPMI == 0) break;
         const pc::FarPtr vout3 = _VG_Mem[SLOT_VOUT3];
@@ -36,11 +35,7 @@ void _GEN_GlobalInit() {
         set_dv8(DV_MODE, low_bits ? 2 : 1);
         break;
     }
-    case 2:
-        set_dv8(DV_MODE, 5);
-        break;
-    case 3:
-        set_dv8(DV_MODE, 3);
-        break;
+    case 2: set_dv8(DV_MODE, 5); break;
+    case 3: set_dv8(DV_MODE, 3); break;
     }
 }

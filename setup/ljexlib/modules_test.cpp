@@ -91,7 +91,8 @@ TEST_F(Modules, MovieVariantWithoutDpmiHostMapsNoVideoWindows) {
     set_word(description.elements[1].memory_bytes, 0x24, 0x0010);
     set_word(description.elements[1].memory_bytes, 0x26, 0x0100);
     load();
-    for (std::uint16_t o = 0x119; o < 0x14E; ++o) set_dv(o, 0xAB);
+    for (std::uint16_t o = 0x119; o < 0x14E; ++o)
+        set_dv(o, 0xAB);
     set_dv(0x13E, 0xAB);
     ASSERT_EQ(GEN_LibInit(), GEN_STARTED);
     EXPECT_EQ(_VG_MovieAndDPMI, 0);
@@ -176,13 +177,13 @@ TEST_F(Modules, GfbErrorIsOnlyAWarningForTheMakersLibrary) {
     EXPECT_EQ(GEN_LibInit(), GFB_ERR_MEM);
     EXPECT_EQ(_VG_LocalInitCounter, 1);
     EXPECT_EQ(machine.bus().read16(0), 0x1000) << "the vector table is not written through a "
-                                                   "released block pointer";
+                                                  "released block pointer";
 }
 
 // ---- defaults ------------------------------------------------------------------------------
 
 class Defaults : public LibFixture {
-protected:
+  protected:
     Defaults() {
         description.display_al = 0x00; // interlaced
         description.display_width = 720;
@@ -234,18 +235,65 @@ TEST_F(Defaults, FirstStartupWritesThem) {
         std::uint16_t offset;
         std::uint8_t value;
     } const bytes[] = {
-        {0x67, 0}, {0x6D, 0}, {0x70, 0}, {0x71, 0}, {0x73, 0xAB}, {0x74, 0xAB}, {0x75, 0},
-        {0x78, 0}, {0x79, 1}, {0x7B, 1}, {0x7C, 0}, {0x89, 0}, {0x97, 0}, {0x98, 0},
-        {0xA3, 0}, {0xA4, 2}, {0xA5, 0}, {0xB0, 0}, {0xB6, 0}, {0xBF, 720 & 0xFF},
-        {0xC1, 486 & 0xFF}, {0xC3, 0}, {0xC7, 0}, {0xCB, 0}, {0xDA, 0}, {0xDB, 1}, {0xDD, 1},
-        {0xDE, 0}, {0xE0, 0}, {0xE1, 1}, {0xE3, 1}, {0xE4, 0}, {0xEB, 0}, {0xF3, 0}, {0xF5, 0},
-        {0xF6, 0xAB}, {0xF9, 0xAB}, {0xFA, 0xFF}, {0xFD, 0xFF}, {0xFE, 0}, {0xFF, 0xAB},
-        {0x102, 0xAB}, {0x103, 0}, {0x104, 0}, {0x105, 0xFF}, {0x118, 0xFF},
+        {0x67, 0},
+        {0x6D, 0},
+        {0x70, 0},
+        {0x71, 0},
+        {0x73, 0xAB},
+        {0x74, 0xAB},
+        {0x75, 0},
+        {0x78, 0},
+        {0x79, 1},
+        {0x7B, 1},
+        {0x7C, 0},
+        {0x89, 0},
+        {0x97, 0},
+        {0x98, 0},
+        {0xA3, 0},
+        {0xA4, 2},
+        {0xA5, 0},
+        {0xB0, 0},
+        {0xB6, 0},
+        {0xBF, 720 & 0xFF},
+        {0xC1, 486 & 0xFF},
+        {0xC3, 0},
+        {0xC7, 0},
+        {0xCB, 0},
+        {0xDA, 0},
+        {0xDB, 1},
+        {0xDD, 1},
+        {0xDE, 0},
+        {0xE0, 0},
+        {0xE1, 1},
+        {0xE3, 1},
+        {0xE4, 0},
+        {0xEB, 0},
+        {0xF3, 0},
+        {0xF5, 0},
+        {0xF6, 0xAB},
+        {0xF9, 0xAB},
+        {0xFA, 0xFF},
+        {0xFD, 0xFF},
+        {0xFE, 0},
+        {0xFF, 0xAB},
+        {0x102, 0xAB},
+        {0x103, 0},
+        {0x104, 0},
+        {0x105, 0xFF},
+        {0x118, 0xFF},
         // RGB, DVB, global mode
-        {0x13F, 0x5C}, {0x5F, 2}, {0x60, 3}, {0x61, 3}, {0x62, 0}, {0x63, 3}, {0x66, 1},
+        {0x13F, 0x5C},
+        {0x5F, 2},
+        {0x60, 3},
+        {0x61, 3},
+        {0x62, 0},
+        {0x63, 3},
+        {0x66, 1},
         {0x13, 5},
         // VFB
-        {0x121, 0}, {0x13E, 0}, {0x141, 0},
+        {0x121, 0},
+        {0x13E, 0},
+        {0x141, 0},
     };
     for (const Byte& b : bytes) {
         SCOPED_TRACE(testing::Message() << "byte 0x" << std::hex << b.offset);
@@ -255,11 +303,10 @@ TEST_F(Defaults, FirstStartupWritesThem) {
     struct Word {
         std::uint16_t offset, value;
     } const words[] = {
-        {0x119, 0x0020}, {0x11B, 0x0240}, {0x11D, 0x0012}, {0x11F, 0x000A},
-        {0x122, 720},    {0x124, 486},    {0x126, 0x0020}, {0x128, 0x0022},
-        {0x12A, 0x01E0}, {0x12C, 0x0006}, {0x12E, 0x0060}, {0x130, 0x0123},
-        {0x132, 0x0200}, {0x134, 0x0100}, {0x136, 0},      {0x138, 0},
-        {0x13A, 720},    {0x13C, 486},    {0x142, 0},      {0x144, 0xFFE0},
+        {0x119, 0x0020}, {0x11B, 0x0240}, {0x11D, 0x0012}, {0x11F, 0x000A}, {0x122, 720},
+        {0x124, 486},    {0x126, 0x0020}, {0x128, 0x0022}, {0x12A, 0x01E0}, {0x12C, 0x0006},
+        {0x12E, 0x0060}, {0x130, 0x0123}, {0x132, 0x0200}, {0x134, 0x0100}, {0x136, 0},
+        {0x138, 0},      {0x13A, 720},    {0x13C, 486},    {0x142, 0},      {0x144, 0xFFE0},
         {0x146, 0x0100}, {0x148, 0},      {0x14A, 0x003E}, {0x14C, 0x0333},
     };
     for (const Word& w : words) {
@@ -285,7 +332,8 @@ TEST_F(Defaults, SecondStartupWritesNoneAndTouchesNoCardRegister) {
     GEN_LibQuit();
     sentinels();
     set_dv(0, 1); // still initialised
-    for (std::uint16_t o = 0; o < 256; ++o) board->write8(description.elements[9].register_window + o, 0x3C);
+    for (std::uint16_t o = 0; o < 256; ++o)
+        board->write8(description.elements[9].register_window + o, 0x3C);
     const std::size_t before = requests.size();
     const int display_queries = count(VG_FN_DISPLAY);
 
@@ -327,7 +375,7 @@ TEST_F(Defaults, WrittenAgainOnceTheDriverIsLoadedAgain) {
 // ---- the grab field ------------------------------------------------------------------------
 
 class GrabField : public LibFixture {
-protected:
+  protected:
     void SetUp() override {
         load();
         ASSERT_EQ(GEN_LibInit(), GEN_STARTED);
@@ -351,7 +399,8 @@ TEST_F(GrabField, FieldZeroAndOneWhateverTheStraps) {
         std::uint8_t b4, b6, b10, interlace;
     } const straps[] = {{0, 0, 0, 0}, {1, 0, 0, 0}, {0, 1, 0, 0}, {0, 1, 1, 1}, {0, 0, 0, 1}};
     for (const Strap& s : straps) {
-        SCOPED_TRACE(testing::Message() << int(s.b4) << int(s.b6) << int(s.b10) << int(s.interlace));
+        SCOPED_TRACE(testing::Message()
+                     << int(s.b4) << int(s.b6) << int(s.b10) << int(s.interlace));
         strap(s.b4, s.b6, s.b10, s.interlace);
         GFB_GrabSetField(0);
         EXPECT_EQ(dv(0xA4), 2);

@@ -18,9 +18,15 @@ inline pc::REGS vg_call(std::uint16_t function, std::uint8_t bl = 0) {
     return out;
 }
 
-inline std::uint8_t dv8(std::uint16_t offset) { return pc::load8(_VG_DrvVar + offset); }
-inline std::uint16_t dv16(std::uint16_t offset) { return pc::load16(_VG_DrvVar + offset); }
-inline void set_dv8(std::uint16_t offset, std::uint8_t v) { pc::store8(_VG_DrvVar + offset, v); }
+inline std::uint8_t dv8(std::uint16_t offset) {
+    return pc::load8(_VG_DrvVar + offset);
+}
+inline std::uint16_t dv16(std::uint16_t offset) {
+    return pc::load16(_VG_DrvVar + offset);
+}
+inline void set_dv8(std::uint16_t offset, std::uint8_t v) {
+    pc::store8(_VG_DrvVar + offset, v);
+}
 inline void set_dv16(std::uint16_t offset, std::uint16_t v) {
     pc::store16(_VG_DrvVar + offset, v);
 }

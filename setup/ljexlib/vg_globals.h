@@ -7,13 +7,13 @@
 #include <cstdint>
 
 // Driver functions (AX, or AH and sub-function AL).
-inline constexpr std::uint16_t VG_FN_ELEMENT_REG = 0x2000;  // BL element -> CX:DX linear
-inline constexpr std::uint16_t VG_FN_BOARD = 0x2003;        // AX features, BL version
-inline constexpr std::uint16_t VG_FN_VERSION = 0x2004;      // CX driver version
-inline constexpr std::uint16_t VG_FN_ELEMENT_MEM = 0x2007;  // BL element -> BX:SI
-inline constexpr std::uint16_t VG_FN_DRVVAR = 0x2009;       // BX size, CX:SI address
-inline constexpr std::uint16_t VG_FN_CARDINFO = 0x6000;     // CX:SI address
-inline constexpr std::uint16_t VG_FN_DISPLAY = 0x00FF;      // AL, BX, CX display mode
+inline constexpr std::uint16_t VG_FN_ELEMENT_REG = 0x2000; // BL element -> CX:DX linear
+inline constexpr std::uint16_t VG_FN_BOARD = 0x2003;       // AX features, BL version
+inline constexpr std::uint16_t VG_FN_VERSION = 0x2004;     // CX driver version
+inline constexpr std::uint16_t VG_FN_ELEMENT_MEM = 0x2007; // BL element -> BX:SI
+inline constexpr std::uint16_t VG_FN_DRVVAR = 0x2009;      // BX size, CX:SI address
+inline constexpr std::uint16_t VG_FN_CARDINFO = 0x6000;    // CX:SI address
+inline constexpr std::uint16_t VG_FN_DISPLAY = 0x00FF;     // AL, BX, CX display mode
 
 // Board feature bits of _VG_BoardType.
 inline constexpr std::uint16_t VG_BT_GFB = 0x0004;
@@ -30,9 +30,9 @@ inline constexpr std::uint16_t VG_CARDINFO_INDEX = 39;  // index k of the curren
 inline constexpr std::uint16_t VG_CARDINFO_STATUS = 18; // status byte at 18 + 19 k
 inline constexpr std::uint16_t VG_CARDINFO_STRIDE = 19;
 inline constexpr std::uint8_t VG_STATUS_ATTACHED = 0x01;
-inline constexpr std::uint16_t VG_DV_FLAGS = 0x00;      // bit 0: initialised by a start-up
+inline constexpr std::uint16_t VG_DV_FLAGS = 0x00; // bit 0: initialised by a start-up
 inline constexpr std::uint8_t VG_DV_INITIALISED = 0x01;
-inline constexpr std::uint16_t VG_DV_CLIENTS = 0x09;    // bytes 9 to 16, byte 9 is ours
+inline constexpr std::uint16_t VG_DV_CLIENTS = 0x09; // bytes 9 to 16, byte 9 is ours
 inline constexpr std::uint16_t VG_DV_CLIENT_SLOTS = 8;
 
 inline constexpr int VG_SLOTS = 12;

@@ -41,8 +41,7 @@ std::map<std::uint16_t, std::uint8_t> window_bytes(Table& element, std::string_v
             element.fail_at(pair, std::string(key) + ": each entry is [offset, byte]");
         if (numbers[0] >= static_cast<std::int64_t>(size))
             element.fail_at(pair, std::string(key) + ": offset " + std::to_string(numbers[0]) +
-                                      " is outside the " + std::to_string(size) +
-                                      "-byte window");
+                                      " is outside the " + std::to_string(size) + "-byte window");
         if (numbers[1] > 0xFF) element.fail_at(pair, std::string(key) + ": a byte is 0 to 255");
         bytes[static_cast<std::uint16_t>(numbers[0])] = static_cast<std::uint8_t>(numbers[1]);
     }
@@ -55,8 +54,7 @@ std::uint32_t window_address(Table& element, std::string_view key, std::uint32_t
     const std::int64_t value = element.integer(key, fallback, 0, max);
     if (value != 0 && value < conventional_end)
         element.fail(key, "must be 0 (absent) or at 0xA0000 and above, not " +
-                              hex(static_cast<std::uint32_t>(value)) +
-                              " in conventional memory");
+                              hex(static_cast<std::uint32_t>(value)) + " in conventional memory");
     return static_cast<std::uint32_t>(value);
 }
 
@@ -71,10 +69,10 @@ struct ElementEntry {
 
 Builder read_driver_table(Table& table) {
     vizzdrv::BoardDescription settings;
-    settings.board_type = static_cast<std::uint16_t>(
-        table.integer("board_type", settings.board_type, 0, 0xFFFF));
-    settings.board_version = static_cast<std::uint8_t>(
-        table.integer("board_version", settings.board_version, 0, 0xFF));
+    settings.board_type =
+        static_cast<std::uint16_t>(table.integer("board_type", settings.board_type, 0, 0xFFFF));
+    settings.board_version =
+        static_cast<std::uint8_t>(table.integer("board_version", settings.board_version, 0, 0xFF));
     settings.variable_block = static_cast<std::uint16_t>(
         table.integer("variable_block", settings.variable_block, 0, vizzdrv::max_variable_block));
     settings.card_index =
@@ -145,8 +143,8 @@ Builder read_driver_table(Table& table) {
                                                 std::string(other->trace_name());
                     for (const ElementEntry& e : entries)
                         if (e.number == n)
-                            throw MachineFileError(e.taken.file(), e.taken.line(),
-                                                   e.taken.column(), message);
+                            throw MachineFileError(e.taken.file(), e.taken.line(), e.taken.column(),
+                                                   message);
                     throw std::runtime_error(message);
                 }
             }

@@ -63,18 +63,20 @@ TEST_F(DriverTable, RefusesBadValuesAtTheirPlace) {
         /* 1 */ {"[driver]\nvariable_block = 5000\n", 2, "variable_block"},
         /* 2 */ {"[driver]\ncard_index = 2\n", 2, "card_index"},
         /* 3 */ {"[driver]\n[[driver.element]]\nnumber = 13\n", 3, "0 to 11 and 16 to 18"},
-        /* 4 */ {"[driver]\n[[driver.element]]\nnumber = 8\nregister = 0x9000\n", 4,
-                 "conventional memory"},
-        /* 5 */ {"[driver]\n[[driver.element]]\nnumber = 5\nregister_bytes = [[24, 1]]\n", 4,
-                 "outside the 24-byte window"},
-        /* 6 */ {"[driver]\n[[driver.element]]\nnumber = 5\nmemory_bytes = [[1, 256]]\n", 4,
-                 "0 to 255"},
-        /* 7 */ {"[driver]\n[[driver.element]]\nnumber = 5\n[[driver.element]]\nnumber = 5\n", 5,
-                 "twice"},
+        /* 4 */
+        {"[driver]\n[[driver.element]]\nnumber = 8\nregister = 0x9000\n", 4, "conventional memory"},
+        /* 5 */
+        {"[driver]\n[[driver.element]]\nnumber = 5\nregister_bytes = [[24, 1]]\n", 4,
+         "outside the 24-byte window"},
+        /* 6 */
+        {"[driver]\n[[driver.element]]\nnumber = 5\nmemory_bytes = [[1, 256]]\n", 4, "0 to 255"},
+        /* 7 */
+        {"[driver]\n[[driver.element]]\nnumber = 5\n[[driver.element]]\nnumber = 5\n", 5, "twice"},
         /* 8 */ {"[driver]\n[[driver.element]]\nregister = 0xC8000\n", 2, "number"},
-        /* 9 */ {"[memory]\nroms = [ { segment = 0xD000, size = 32 } ]\n"
-                 "[driver]\n[[driver.element]]\nnumber = 8\nregister = 0xD0000\n", 5,
-                 "overlaps"},
+        /* 9 */
+        {"[memory]\nroms = [ { segment = 0xD000, size = 32 } ]\n"
+         "[driver]\n[[driver.element]]\nnumber = 8\nregister = 0xD0000\n",
+         5, "overlaps"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
