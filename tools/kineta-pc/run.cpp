@@ -183,11 +183,12 @@ int run_pc(const RunOptions& options, std::ostream& out, std::ostream& err) {
     summary.virtual_ns = machine.clock().now();
     front_end->finish(summary);
 
-    const std::vector<std::string> last_screen = conio::screen_text(vga);
-    if (options.screen) write_file(*options.screen, screen_file_text(last_screen), "screen");
+    // The cards' memory first: it is what the next run needs, the files are for reading.
+    context.save();
+    if (options.screen)
+        write_file(*options.screen, screen_file_text(conio::screen_text(vga)), "screen");
     if (options.report)
         write_file(*options.report, report_json(summary, &context).dump(2) + "\n", "report");
-    context.save();
     return status;
 }
 
