@@ -41,6 +41,10 @@ struct BoardDescription {
     std::uint16_t display_height = 480;
     std::uint8_t card_index = 0; // byte 39 of the card information block (0 or 1)
     bool attached = false;       // another client is attached to the card when it loads
+    // For the failure paths of the driver's clients: the EEPROM word whose read or write the
+    // driver reports as failed (carry set, the chip untouched); -1 = none.
+    int eeprom_read_fails = -1;
+    int eeprom_write_fails = -1;
 
     // The standard layout inside a 16 KB card window at `base` (the graphics card's):
     // element n's registers at base + n * 0x100, its memory at base + 0x2000 + n * 0x100;

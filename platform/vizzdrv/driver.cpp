@@ -152,6 +152,7 @@ pc::REGS Driver::call(const pc::REGS& in, const pc::SREGS& segs) {
 
 bool Driver::eeprom_read(unsigned address, std::uint16_t& word) {
     if (address >= eeprom_words) return false;
+    if (static_cast<int>(address) == board_.description().eeprom_read_fails) return false;
     const auto segment = find_switcher(machine_);
     if (!segment) return false;
     EepromPort port(machine_, *segment);
@@ -161,6 +162,7 @@ bool Driver::eeprom_read(unsigned address, std::uint16_t& word) {
 
 bool Driver::eeprom_write(unsigned address, std::uint16_t word) {
     if (address >= eeprom_words) return false;
+    if (static_cast<int>(address) == board_.description().eeprom_write_fails) return false;
     const auto segment = find_switcher(machine_);
     if (!segment) return false;
     EepromPort port(machine_, *segment);

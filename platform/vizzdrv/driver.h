@@ -15,6 +15,7 @@
 //   00FFh                    AL bit 0 clear = interlaced, BX, CX resolution
 //   10h    AL word address   BX the EEPROM word                      (carry on failure)
 //   11h    AL word address, BX the word: writes it to the EEPROM     (carry on failure)
+// (A board description may name one word whose read or write fails, for clients' tests.)
 // Anything else sets the carry. The output image starts as a copy of the input image.
 #pragma once
 #include "platform/bus/far_ptr.h"

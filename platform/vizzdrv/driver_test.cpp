@@ -253,6 +253,25 @@ TEST_F(DriverEeprom, FailsWithTheCarry) {
     expect_window_closed();
 }
 
+class DriverEepromFaults : public DriverEeprom {
+  protected:
+    DriverEepromFaults() {
+        BoardDescription d = board.description();
+        d.eeprom_read_fails = 10;
+        d.eeprom_write_fails = 5;
+        board.describe(d);
+    }
+};
+
+TEST_F(DriverEepromFaults, TheChosenWordsFail) {
+    EXPECT_EQ(read_word(10).x.cflag, 1);
+    EXPECT_EQ(read_word(9).x.cflag, 0);
+    EXPECT_EQ(write_word(5, 0x0000).x.cflag, 1);
+    EXPECT_EQ(switcher.eeprom().cells().read(5), 0x8001) << "the chip is not touched";
+    EXPECT_EQ(write_word(10, 0x0000).x.cflag, 0) << "only the read of word 10 fails";
+    EXPECT_EQ(switcher.eeprom().cells().read(10), 0x0000);
+}
+
 TEST_F(DriverTest, EepromFunctionsFailWithoutASwitcherCard) {
     REGS in{};
     in.h.ah = 0x10;

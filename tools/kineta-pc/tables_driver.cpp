@@ -78,6 +78,10 @@ Builder read_driver_table(Table& table) {
     settings.card_index =
         static_cast<std::uint8_t>(table.integer("card_index", settings.card_index, 0, 1));
     settings.attached = table.boolean("attached", settings.attached);
+    settings.eeprom_read_fails =
+        static_cast<int>(table.integer("eeprom_read_fails", settings.eeprom_read_fails, -1, 63));
+    settings.eeprom_write_fails =
+        static_cast<int>(table.integer("eeprom_write_fails", settings.eeprom_write_fails, -1, 63));
     if (auto display = table.table("display")) {
         settings.display_al =
             static_cast<std::uint8_t>(display->integer("al", settings.display_al, 0, 0xFF));
@@ -120,6 +124,8 @@ Builder read_driver_table(Table& table) {
         d.variable_block = settings.variable_block;
         d.card_index = settings.card_index;
         d.attached = settings.attached;
+        d.eeprom_read_fails = settings.eeprom_read_fails;
+        d.eeprom_write_fails = settings.eeprom_write_fails;
         d.display_al = settings.display_al;
         d.display_width = settings.display_width;
         d.display_height = settings.display_height;

@@ -23,6 +23,7 @@ TEST_F(DriverTable, DescribesTheBoardAndItsWindows) {
                               "[driver]\n"
                               "board_type = 0x0000\nboard_version = 3\nvariable_block = 333\n"
                               "card_index = 1\nattached = true\n"
+                              "eeprom_read_fails = 10\neeprom_write_fails = 5\n"
                               "display = { al = 1, width = 720, height = 576 }\n"
                               "[[driver.element]]\nnumber = 10\n"
                               "register = 0xD5A00\nmemory = 0xD7A00\n"
@@ -36,6 +37,8 @@ TEST_F(DriverTable, DescribesTheBoardAndItsWindows) {
     EXPECT_EQ(d.variable_block, 333);
     EXPECT_EQ(d.card_index, 1);
     EXPECT_TRUE(d.attached);
+    EXPECT_EQ(d.eeprom_read_fails, 10);
+    EXPECT_EQ(d.eeprom_write_fails, 5);
     EXPECT_EQ(d.display_al, 1);
     EXPECT_EQ(d.display_width, 720);
     EXPECT_EQ(d.display_height, 576);
@@ -77,6 +80,7 @@ TEST_F(DriverTable, RefusesBadValuesAtTheirPlace) {
         {"[memory]\nroms = [ { segment = 0xD000, size = 32 } ]\n"
          "[driver]\n[[driver.element]]\nnumber = 8\nregister = 0xD0000\n",
          5, "overlaps"},
+        /* 10 */ {"[driver]\neeprom_read_fails = 64\n", 2, "eeprom_read_fails"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
