@@ -3,6 +3,7 @@
 #include "platform/dos/smartdrv.h"
 #include "platform/dos/system.h"
 #include "platform/vizzdrv/driver.h"
+#include "platform/win16/wincom.h"
 #include "setup/control/main.h"
 #include "setup/control/state.h"
 
@@ -22,6 +23,7 @@ void register_builtins() {
     dos::register_program("setup", setup_entry);
     dos::register_smartdrv();
     vizzdrv::register_driver();
+    win16::register_programs();
 }
 
 } // namespace launcher
