@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 namespace launcher {
 namespace {
 
@@ -143,6 +145,44 @@ TEST_F(MachineFileTest, TheDosTableSetsTheHeapAndRefusesTheRest) {
     EXPECT_THROW(parse_machine_file("[dos]\nheap = 0x8000\nstack = 3\n", "m.toml"),
                  MachineFileError);
     EXPECT_THROW(parse_machine_file("[dos]\nheap = -1\n", "m.toml"), MachineFileError);
+}
+
+// Damaged files (bytes changed, cut short) are refused with a MachineFileError or read; never
+// anything else. The real handlers see them, so every table's reading is exercised.
+TEST_F(MachineFileTest, DamagedFilesGiveAMachineFileErrorOrAMachine) {
+    const std::string good = "name = \"m\"\n[dos]\nheap = 0x8000\n"
+                             "[memory]\nroms = [ { segment = 0xC000, size = 0x40 } ]\n"
+                             "ram = [ 0xE800 ]\n[switcher]\nsegment = 0xD000\nkind = 7\n"
+                             "eeprom = \"blank\"\n[graphics]\nsegment = 0xC800\n"
+                             "[audio]\nslot = 3\nid = [0x58, 0x98, 0x30, 0x81]\n"
+                             "functions = [ { irq = 10, dma0 = 1, dma1 = 3 }, { error = 0x83 } ]\n";
+    ASSERT_NO_THROW(parse_machine_file(good, "m.toml"));
+    std::mt19937 random(12345);
+    const std::string alphabet = "[]{}=,.\"'#\n 0x1Aaz_-+";
+    int refused = 0;
+    for (int i = 0; i < 3000; ++i) {
+        std::string text = good;
+        const int changes = 1 + static_cast<int>(random() % 4);
+        for (int c = 0; c < changes; ++c) {
+            const std::size_t at = random() % text.size();
+            switch (random() % 3) {
+            case 0: text[at] = alphabet[random() % alphabet.size()]; break;
+            case 1: text.erase(at, 1 + random() % 8); break;
+            default: text.insert(at, 1, alphabet[random() % alphabet.size()]); break;
+            }
+            if (text.empty()) text = "x";
+        }
+        try {
+            parse_machine_file(text, "m.toml");
+        } catch (const MachineFileError& error) {
+            ++refused;
+            EXPECT_GE(error.line(), 1);
+            EXPECT_GE(error.column(), 1);
+        } catch (const std::exception& other) {
+            ADD_FAILURE() << "not a MachineFileError: " << other.what() << "\n" << text;
+        }
+    }
+    EXPECT_GT(refused, 1000) << "most damage must be noticed";
 }
 
 } // namespace
