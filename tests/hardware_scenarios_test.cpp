@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <regex>
 #include <sstream>
 
 namespace scenario {
@@ -198,6 +199,46 @@ TEST(HardwareScenario, BusyUpperMemoryWarnsAboutTheFrameBufferAndTheEmsPageFrame
         << warning.screen;
     const SetupRun ems = run_setup(dir, pc, "Enter F3");
     EXPECT_TRUE(has(ems.screen, "The EMS Page Frame is not available")) << ems.screen;
+}
+
+// The installation record that the configuration phase leaves beside SYSTEM.INI tells where
+// the survey put the windows and the frame buffer. The first run installs the resident
+// driver and restarts; the second one writes the record.
+TEST(HardwareScenario, EachFrameBufferLayoutReachesTheInstallationRecord) {
+    struct Layout {
+        const char* what;
+        const char* ram;      // RAM blocks in upper memory
+        const char* switcher; // the switcher card's segment
+        const char* frame;    // [frame_buffer] as written
+        const char* keys;
+    } const layouts[] = {
+        {"64 KB at D000", "[]", "0xD000", "address=D000\nsize=40\n", "Space"},
+        {"32 KB at D800", "[0xD000]", "0xCC00", "address=D800\nsize=20\n", "Enter Space Enter"},
+        {"32 KB at D000", "[0xD800]", "0xD000", "address=D000\nsize=20\n", "Enter Space Enter"},
+        {"16 KB at DC00", "[0xD400, 0xD800]", "0xD000", "address=DC00\nsize=10\n",
+         "Enter Space Enter"},
+        {"none", "[0xD000, 0xD400, 0xD800, 0xDC00]", "0xCC00", "address=0\nsize=0\n",
+         "Enter Space Enter"},
+    };
+    for (const Layout& l : layouts) {
+        SCOPED_TRACE(l.what);
+        TempDir dir;
+        const auto pc = new_pc(dir, "pc", "pal-board-set");
+        replace_in_file(pc / "machine.toml", "size = 0x40 } ]",
+                        std::string("size = 0x40 } ]\nram = ") + l.ram);
+        replace_in_file(pc / "machine.toml", "segment = 0xD000",
+                        std::string("segment = ") + l.switcher);
+        const Result result = kineta_pc({"run", pc.string(), "--keys", l.keys}, dir.path());
+        ASSERT_NE(result.status, 2) << result.err;
+        std::string record;
+        for (const auto& entry : std::filesystem::directory_iterator(pc / "C" / "WINDOWS"))
+            if (entry.path().filename() == "KHCINS.INI") record = read_file(entry.path());
+        ASSERT_FALSE(record.empty()) << result.err;
+        EXPECT_TRUE(has(record, std::string("[frame_buffer]\r\n") +
+                                    std::regex_replace(l.frame, std::regex("\n"), "\r\n")))
+            << record;
+        EXPECT_TRUE(has(record, std::string("switcher=") + (l.switcher + 2))) << record;
+    }
 }
 
 TEST(HardwareScenario, BadCardTablesAreRefusedWithThePlaceAndNothingTouched) {
