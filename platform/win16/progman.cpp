@@ -300,9 +300,12 @@ std::optional<std::vector<ProgmanCommand>> parse_progman_commands(std::string_vi
                     continue;
                 }
                 if (ch == '"') {
+                    // A quoted argument is the text between the quotes; blanks around go.
+                    if (arg.find_first_not_of(" \t") == std::string::npos) arg.clear();
                     quoted = was_quoted = true;
                     continue;
                 }
+                if (was_quoted && std::isspace(static_cast<unsigned char>(ch))) continue;
                 if (ch == ',' || ch == ')') {
                     std::string_view a(arg);
                     if (!was_quoted) {

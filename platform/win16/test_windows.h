@@ -7,6 +7,8 @@
 #include "platform/win16/system.h"
 #include "platform/win16/win16.h"
 
+#include <cstring>
+
 #include <cstdlib>
 #include <memory>
 #include <string>
