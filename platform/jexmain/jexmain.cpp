@@ -1,0 +1,80 @@
+// JEXMAIN, the maker's board DLL: the board set's interface for Windows programs and DLLs.
+// Every service goes to the maker's virtual device VJEXD, imported by ordinal; the caller's
+// register images and views are its own memory, which the virtual device translates.
+//
+// Exports, by ordinal:
+//   100 BoardOpen()                                    opens the interface (calls nest)
+//   101 BoardClose()                                   closes what BoardOpen opened
+//   300 BoardDriverCall(in, out, segs)                 one driver call; result = output carry
+//   320 BoardMapPhysical(address, length)              a view of physical memory, or null
+//   321 BoardUnmapPhysical(view, 0)                    ends the view
+#include "platform/jexmain/vjexd.h"
+#include "platform/win16/api/import_library.h"
+#include "platform/win16/api/library_entry.h"
+#include "platform/win16/api/windows.h"
+
+namespace {
+
+WIN16_IMPORT(vjexd::module_name, vjexd::ordinal_open, VjexdOpen, vjexd::OpenProc);
+WIN16_IMPORT(vjexd::module_name, vjexd::ordinal_close, VjexdClose, vjexd::CloseProc);
+WIN16_IMPORT(vjexd::module_name, vjexd::ordinal_driver_call, VjexdDriverCall,
+             vjexd::DriverCallProc);
+WIN16_IMPORT(vjexd::module_name, vjexd::ordinal_map_physical, VjexdMapPhysical,
+             vjexd::MapPhysicalProc);
+WIN16_IMPORT(vjexd::module_name, vjexd::ordinal_unmap_physical, VjexdUnmapPhysical,
+             vjexd::UnmapPhysicalProc);
+
+WORD BoardOpen() { return VjexdOpen(); }
+
+void BoardClose() { VjexdClose(); }
+
+WORD BoardDriverCall(const pc::REGS* in, pc::REGS* out, const pc::SREGS* segs) {
+    return VjexdDriverCall(in, out, segs);
+}
+
+LPVOID BoardMapPhysical(DWORD address, DWORD length) { return VjexdMapPhysical(address, length); }
+
+// The second argument is reserved and always 0.
+void BoardUnmapPhysical(LPVOID view, WORD reserved) {
+    (void)reserved;
+    VjexdUnmapPhysical(view);
+}
+
+int LibMain(HINSTANCE instance, WORD data_segment, WORD heap_size, LPSTR command_line) {
+    (void)command_line;
+    return win16::library_entry(instance, data_segment, heap_size, nullptr);
+}
+
+int WEP(int exit_type) {
+    (void)exit_type;
+    return 1;
+}
+
+template <class F> FARPROC proc(F f) { return reinterpret_cast<FARPROC>(f); }
+
+const win16::ExportEntry exports[] = {
+    {1, "WEP", true, proc(WEP)},
+    {100, "BOARDOPEN", false, proc(BoardOpen)},
+    {101, "BOARDCLOSE", false, proc(BoardClose)},
+    {300, "BOARDDRIVERCALL", false, proc(BoardDriverCall)},
+    {320, "BOARDMAPPHYSICAL", false, proc(BoardMapPhysical)},
+    {321, "BOARDUNMAPPHYSICAL", false, proc(BoardUnmapPhysical)},
+};
+
+const win16::ModuleDefinition definition = {
+    win16::module_abi,
+    "JEXMAIN",
+    "Vendax KINETA board interface",
+    1024,
+    0x030A,
+    exports,
+    sizeof exports / sizeof exports[0],
+    LibMain,
+    nullptr,
+    nullptr,
+    0,
+};
+
+} // namespace
+
+WIN16_MODULE_DEFINITION(definition)
