@@ -38,6 +38,19 @@ TEST(FreeFarPtr, GivesTheNullPointerWhateverTheKind) {
     }
 }
 
+TEST(BufCopy286, MovesBytesBetweenFarAddresses) {
+    pc::Machine machine;
+    pc::MachineBinding binding(machine);
+    const pc::FarPtr from{0x0010, 0x3000}, to{0x0003, 0x4000};
+    for (std::uint16_t i = 0; i < 6; ++i)
+        pc::store8(from + i, static_cast<std::uint8_t>(0xA0 + i));
+    pc::store8(to + 5, 0xCC);
+    _VG_BufCopy286(to, from, 5);
+    for (std::uint16_t i = 0; i < 5; ++i)
+        EXPECT_EQ(pc::load8(to + i), 0xA0 + i) << i;
+    EXPECT_EQ(pc::load8(to + 5), 0xCC) << "no byte more";
+}
+
 class DriverCall : public LibFixture {};
 
 TEST_F(DriverCall, SendsOneIoctlWriteWithPointersToTheImagesInOrder) {
