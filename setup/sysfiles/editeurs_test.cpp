@@ -245,6 +245,9 @@ void walk(const EditorWalk& w) {
 TEST(LineEditors, NothingLostWhateverFails) {
     const std::string config =
         crlf("FILES=30\nDEVICE=C:\\JEXDRV.SYS\n" + long_line + "REM kindrv\nBUFFERS=20\n");
+    std::string long_file = crlf("REM kindrv\n");
+    for (int i = 0; i < 40; ++i) long_file += crlf(long_line);
+    long_file += crlf("DEVICE=C:\\KINDRV.SYS\n");
     const EditorWalk walks[] = {
         {"AddLineToFile", config,
          [] { return AddLineToFile("CONFIG.SYS", "REM x\ndevice = C:\\KINDRV.SYS\n", AJOUTE_A_LA_FIN); },
@@ -252,6 +255,9 @@ TEST(LineEditors, NothingLostWhateverFails) {
         {"RemoveLineFromFile", config, [] { return RemoveLineFromFile("CONFIG.SYS", "files=30\n"); },
          true},
         {"RemoveKeysFromFile", config,
+         [] { return RemoveKeysFromFile("CONFIG.SYS", "kindrv", "kindrv"); }, true},
+        // Larger than the output block: the new content goes out in several writes.
+        {"RemoveKeysFromFile on a long file", long_file,
          [] { return RemoveKeysFromFile("CONFIG.SYS", "kindrv", "kindrv"); }, true},
     };
     for (const EditorWalk& w : walks) {

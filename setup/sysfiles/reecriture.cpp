@@ -4,12 +4,16 @@
 #include "platform/dos/dos.h"
 #include "setup/sysfiles/sysfiles_statics.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
 namespace {
 
 constexpr int LONGNOM = 255;
+// The new content goes out in blocks, as the C run-time's stream buffer would send it, not
+// a DOS write per line.
+constexpr std::size_t TAMPON = 4096;
 
 dos::File* entree;
 dos::File* sortie;
@@ -18,8 +22,16 @@ char nomnouveau[LONGNOM];
 bool echec;         // a read or a write failed: the new content is not to be used
 bool debutdeligne;  // the last character written ended a line (or nothing is written yet)
 char lignefinie[256];
+char tampon[TAMPON];
+std::size_t remplissage;
 
 bool existe(const char* nom) { return dos::access(nom, 0) == 0; }
+
+void vide_tampon() {
+    if (remplissage == 0 || echec) return;
+    if (dos::fwrite(tampon, 1, remplissage, sortie) != remplissage) echec = true;
+    remplissage = 0;
+}
 
 } // namespace
 
@@ -30,6 +42,8 @@ void reset_reecriture_statics() {
     echec = false;
     debutdeligne = false;
     std::memset(lignefinie, 0, sizeof lignefinie);
+    std::memset(tampon, 0, sizeof tampon);
+    remplissage = 0;
 }
 
 void NomNouveau(const char* outfile, char* nom, int taille) {
@@ -67,6 +81,7 @@ int OuvreReecriture(const char* outfile) {
     NomNouveau(outfile, nomnouveau, sizeof nomnouveau);
     echec = false;
     debutdeligne = true;
+    remplissage = 0;
     entree = dos::fopen(nomfichier, "rt");
     if (!entree) return -1;
     sortie = dos::fopen(nomnouveau, "w+t");
@@ -89,12 +104,17 @@ bool LitLigne(char* ligne, int taille) {
 }
 
 void EcritTexte(const char* texte) {
-    if (echec || !*texte) return;
-    if (dos::fputs(texte, sortie) == EOF) {
-        echec = true;
-        return;
+    std::size_t reste = std::strlen(texte);
+    if (echec || reste == 0) return;
+    debutdeligne = texte[reste - 1] == '\n';
+    while (reste > 0 && !echec) {
+        if (remplissage == TAMPON) vide_tampon();
+        const std::size_t n = std::min(reste, TAMPON - remplissage);
+        std::memcpy(tampon + remplissage, texte, n);
+        remplissage += n;
+        texte += n;
+        reste -= n;
     }
-    debutdeligne = texte[std::strlen(texte) - 1] == '\n';
 }
 
 void EcritLignes(const char* texte) {
@@ -103,6 +123,7 @@ void EcritLignes(const char* texte) {
 }
 
 int FermeReecriture(bool garde_null) {
+    vide_tampon();
     dos::fclose(entree);
     if (dos::fclose(sortie) == EOF) echec = true;
     entree = sortie = nullptr;
