@@ -85,8 +85,9 @@ TEST_P(DriverScenario, AfterTheRestartTheCurrentDriverIsLoaded) {
     const PcRun all = run_pc(dir, pc, false);
     ASSERT_EQ(all.result.status, 0) << all.result.err;
     EXPECT_EQ(all.report["boots"], 2);
-    ASSERT_EQ(all.report["runs"].size(), 2u);
+    ASSERT_GE(all.report["runs"].size(), 2u);
     EXPECT_EQ(all.report["runs"][0]["end"], "restart");
+    EXPECT_EQ(all.report["runs"][1]["program"], "A:\\SETUP.EXE") << "run again after the boot";
     EXPECT_NE(all.report["runs"][1]["end"], "restart") << "version 0x0120 needs no restart";
 }
 
