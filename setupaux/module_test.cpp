@@ -1,6 +1,8 @@
 // SETUPAUX's module: its definition, exports by name and ordinal, the library entry and WEP.
 #include "setupaux/fixture.h"
 
+#include <set>
+
 namespace {
 
 using setupaux_testing::Setupaux;
@@ -69,6 +71,22 @@ TEST_F(ModuleTest, ImportsOnlyFromTheStandardModules) {
     load();
     for (const char* name : {"KERNEL", "USER", "GDI", "MMSYSTEM"}) EXPECT_NE(win16::GetModuleHandle(name), 0);
     EXPECT_TRUE(events<win16::ModuleEvent>().back().loaded);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ModuleTest, ImportedModulesAndMmsystemOrdinals) {
+    load();
+    std::set<std::string> modules;
+    std::set<WORD> mmsystem;
+    for (const auto& [module, ordinal] : windows().module(module_)->imports) {
+        modules.insert(module);
+        if (module == "MMSYSTEM") mmsystem.insert(ordinal);
+    }
+    EXPECT_EQ(modules, (std::set<std::string>{"GDI", "KERNEL", "MMSYSTEM", "USER"}));
+    EXPECT_TRUE(mmsystem.contains(1100) && mmsystem.contains(1101) && mmsystem.contains(1102));
 }
 
 } // namespace

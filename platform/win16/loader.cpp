@@ -215,6 +215,7 @@ HINSTANCE LoadLibrary(LPCSTR name) {
                             error_invalid_dll);
             }
             *entry.slot = e->proc;
+            s.module(handle)->imports.emplace_back(upper(entry.module), entry.ordinal);
         }
     }
 

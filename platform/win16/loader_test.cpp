@@ -52,6 +52,9 @@ TEST_F(LoaderTest, ImportsLoadTheirModuleAndBindByOrdinal) {
     auto quadruple = reinterpret_cast<int (*)(int)>(GetProcAddress(h, MAKEINTRESOURCE(2)));
     ASSERT_NE(quadruple, nullptr);
     EXPECT_EQ(quadruple(5), 20);
+    // It calls nothing of Windows, so it imports from TESTBASE alone.
+    using Import = std::pair<std::string, WORD>;
+    EXPECT_EQ(windows().module(h)->imports, (std::vector<Import>{{"TESTBASE", 42}}));
     FreeLibrary(h);
     EXPECT_EQ(GetModuleHandle("TESTGOOD"), 0);
     EXPECT_EQ(GetModuleHandle("TESTBASE"), 0) << "freed with the module that loaded it";

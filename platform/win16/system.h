@@ -147,6 +147,7 @@ struct Module {
     std::shared_ptr<void> library;        // dlopen handle (closed last)
     const ModuleDefinition* definition = nullptr;
     std::vector<HMODULE> dependencies;    // modules its imports loaded, freed with it
+    std::vector<std::pair<std::string, WORD>> imports; // (module, ordinal), as bound
     std::optional<ResourceScript> resources;
 };
 

@@ -4,6 +4,10 @@
 if(NOT TARGET kineta_win16_imports)
   add_library(kineta_win16_imports STATIC
     ${CMAKE_CURRENT_LIST_DIR}/import_library.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/import_kernel.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/import_user.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/import_gdi.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/import_mmsystem.cpp
     ${CMAKE_CURRENT_LIST_DIR}/crt.cpp)
   target_include_directories(kineta_win16_imports PUBLIC ${PROJECT_SOURCE_DIR})
   set_target_properties(kineta_win16_imports PROPERTIES

@@ -1,0 +1,7 @@
+// The import library's KERNEL part (import_module.inc).
+#include "platform/win16/api/import_library.h"
+#include "platform/win16/api/windows.h"
+
+#define WIN16_MODULE_NAME "KERNEL"
+#define WIN16_LIST "platform/win16/api/kernel.inc"
+#include "platform/win16/api/import_module.inc"
