@@ -4,8 +4,7 @@
 
 namespace pc {
 
-void VirtualClock::advance(Nanoseconds delta) {
-    const Nanoseconds target = now_ + delta;
+void VirtualClock::fire_due(Nanoseconds target) {
     while (!events_.empty() && events_.begin()->first.at <= target) {
         auto node = events_.extract(events_.begin());
         now_ = std::max(now_, node.key().at);

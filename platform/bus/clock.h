@@ -19,7 +19,14 @@ public:
 
     // Moves time on by `delta`, firing every event that falls due, in time order, each with
     // now() at its own due time.
-    void advance(Nanoseconds delta);
+    void advance(Nanoseconds delta) {
+        // Nearly every bus access finds no event due: keep that path inline and cheap.
+        if (events_.empty() || events_.begin()->first.at > now_ + delta) {
+            now_ += delta;
+            return;
+        }
+        fire_due(now_ + delta);
+    }
 
     // Schedules `action` at absolute time `at` (at least now()). Events at equal times fire
     // in the order they were scheduled.
@@ -33,6 +40,8 @@ public:
     }
 
 private:
+    void fire_due(Nanoseconds target);
+
     struct Key {
         Nanoseconds at;
         EventId id;

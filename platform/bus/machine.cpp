@@ -9,7 +9,6 @@
 namespace pc {
 
 namespace {
-thread_local Machine* bound = nullptr;
 constexpr std::uint32_t reset_entry = 0xFFFF0;
 constexpr std::uint32_t reset_flag_address = 0x472; // 0040:0072
 } // namespace
@@ -43,7 +42,7 @@ void Machine::trace_access(std::string_view kind, std::uint32_t where, unsigned 
 std::uint8_t Machine::read8(std::uint32_t address) {
     clock_.advance(timing::memory_access);
     const std::uint8_t v = bus_.read8(address);
-    if (auto* d = bus_.memory_device(address); d && trace_.wants(d->trace_name()))
+    if (auto* d = trace_.enabled() ? bus_.memory_device(address) : nullptr; d && trace_.wants(d->trace_name()))
         trace_access("mem8", address, v, false, d->trace_name());
     deliver_interrupts();
     return v;
@@ -52,7 +51,7 @@ std::uint8_t Machine::read8(std::uint32_t address) {
 std::uint16_t Machine::read16(std::uint32_t address) {
     clock_.advance(timing::memory_access);
     const std::uint16_t v = bus_.read16(address);
-    if (auto* d = bus_.memory_device(address); d && trace_.wants(d->trace_name()))
+    if (auto* d = trace_.enabled() ? bus_.memory_device(address) : nullptr; d && trace_.wants(d->trace_name()))
         trace_access("mem16", address, v, false, d->trace_name());
     deliver_interrupts();
     return v;
@@ -60,7 +59,7 @@ std::uint16_t Machine::read16(std::uint32_t address) {
 
 void Machine::write8(std::uint32_t address, std::uint8_t value) {
     clock_.advance(timing::memory_access);
-    if (auto* d = bus_.memory_device(address); d && trace_.wants(d->trace_name()))
+    if (auto* d = trace_.enabled() ? bus_.memory_device(address) : nullptr; d && trace_.wants(d->trace_name()))
         trace_access("mem8", address, value, true, d->trace_name());
     bus_.write8(address, value);
     deliver_interrupts();
@@ -68,7 +67,7 @@ void Machine::write8(std::uint32_t address, std::uint8_t value) {
 
 void Machine::write16(std::uint32_t address, std::uint16_t value) {
     clock_.advance(timing::memory_access);
-    if (auto* d = bus_.memory_device(address); d && trace_.wants(d->trace_name()))
+    if (auto* d = trace_.enabled() ? bus_.memory_device(address) : nullptr; d && trace_.wants(d->trace_name()))
         trace_access("mem16", address, value, true, d->trace_name());
     bus_.write16(address, value);
     deliver_interrupts();
@@ -77,7 +76,7 @@ void Machine::write16(std::uint32_t address, std::uint16_t value) {
 std::uint8_t Machine::in8(std::uint16_t port) {
     clock_.advance(timing::io_access);
     const std::uint8_t v = bus_.in8(port);
-    if (auto* d = bus_.port_device(port); d && trace_.wants(d->trace_name()))
+    if (auto* d = trace_.enabled() ? bus_.port_device(port) : nullptr; d && trace_.wants(d->trace_name()))
         trace_access("in8", port, v, false, d->trace_name());
     deliver_interrupts();
     return v;
@@ -86,7 +85,7 @@ std::uint8_t Machine::in8(std::uint16_t port) {
 std::uint16_t Machine::in16(std::uint16_t port) {
     clock_.advance(timing::io_access);
     const std::uint16_t v = bus_.in16(port);
-    if (auto* d = bus_.port_device(port); d && trace_.wants(d->trace_name()))
+    if (auto* d = trace_.enabled() ? bus_.port_device(port) : nullptr; d && trace_.wants(d->trace_name()))
         trace_access("in16", port, v, false, d->trace_name());
     deliver_interrupts();
     return v;
@@ -94,7 +93,7 @@ std::uint16_t Machine::in16(std::uint16_t port) {
 
 void Machine::out8(std::uint16_t port, std::uint8_t value) {
     clock_.advance(timing::io_access);
-    if (auto* d = bus_.port_device(port); d && trace_.wants(d->trace_name()))
+    if (auto* d = trace_.enabled() ? bus_.port_device(port) : nullptr; d && trace_.wants(d->trace_name()))
         trace_access("out8", port, value, true, d->trace_name());
     bus_.out8(port, value);
     deliver_interrupts();
@@ -102,7 +101,7 @@ void Machine::out8(std::uint16_t port, std::uint8_t value) {
 
 void Machine::out16(std::uint16_t port, std::uint16_t value) {
     clock_.advance(timing::io_access);
-    if (auto* d = bus_.port_device(port); d && trace_.wants(d->trace_name()))
+    if (auto* d = trace_.enabled() ? bus_.port_device(port) : nullptr; d && trace_.wants(d->trace_name()))
         trace_access("out16", port, value, true, d->trace_name());
     bus_.out16(port, value);
     deliver_interrupts();
@@ -137,7 +136,7 @@ void Machine::set_interrupts_enabled(bool on) {
     if (on) deliver_interrupts();
 }
 
-void Machine::deliver_interrupts() {
+void Machine::take_interrupts() {
     // One at a time: the handler runs with interrupts off, as the CPU enters it, and a
     // handler that enables them again does not nest here.
     while (interrupt_flag_ && handler_depth_ == 0 && pic_ && pic_->pending()) {
@@ -218,14 +217,14 @@ std::uint32_t Machine::bios_ticks() const {
     return static_cast<std::uint32_t>(us * 1'193'182 / 65'536 / 1'000'000);
 }
 
-Machine& current_machine() {
-    if (!bound) throw std::logic_error("no virtual PC is bound to this thread");
-    return *bound;
+namespace detail {
+thread_local Machine* bound_machine = nullptr;
+void no_machine_bound() { throw std::logic_error("no virtual PC is bound to this thread"); }
+} // namespace detail
+
+MachineBinding::MachineBinding(Machine& machine) : previous_(detail::bound_machine) {
+    detail::bound_machine = &machine;
 }
-
-bool has_current_machine() { return bound != nullptr; }
-
-MachineBinding::MachineBinding(Machine& machine) : previous_(bound) { bound = &machine; }
-MachineBinding::~MachineBinding() { bound = previous_; }
+MachineBinding::~MachineBinding() { detail::bound_machine = previous_; }
 
 } // namespace pc

@@ -78,7 +78,9 @@ public:
     void set_interrupts_enabled(bool on);
     // Takes a pending interrupt now if the CPU would: interrupts enabled, not already inside a
     // handler, and the controller has an unmasked request.
-    void deliver_interrupts();
+    void deliver_interrupts() {
+        if (interrupt_flag_ && handler_depth_ == 0 && pic_ && pic_->pending()) take_interrupts();
+    }
 
     // The vector table at 0000:0000.
     FarPtr vector(std::uint8_t number);
@@ -129,6 +131,7 @@ public:
     std::uint32_t bios_ticks() const;
 
 private:
+    void take_interrupts();
     void trace_access(std::string_view kind, std::uint32_t where, unsigned value, bool write,
                       std::string_view device);
 
@@ -148,9 +151,17 @@ private:
     std::vector<std::unique_ptr<Device>> devices_;
 };
 
+namespace detail {
+extern thread_local Machine* bound_machine;
+[[noreturn]] void no_machine_bound();
+} // namespace detail
+
 // The machine the product's calls reach. Throws std::logic_error when none is bound.
-Machine& current_machine();
-bool has_current_machine();
+inline Machine& current_machine() {
+    if (!detail::bound_machine) detail::no_machine_bound();
+    return *detail::bound_machine;
+}
+inline bool has_current_machine() { return detail::bound_machine != nullptr; }
 
 class MachineBinding {
 public:

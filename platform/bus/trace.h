@@ -14,6 +14,7 @@ public:
     void enable(std::ostream& out, std::set<std::string> devices);
     void disable() { out_ = nullptr; }
 
+    bool enabled() const { return out_ != nullptr; }
     bool wants(std::string_view device) const {
         return out_ && (all_ || devices_.contains(std::string(device)));
     }
