@@ -55,6 +55,10 @@ TEST_F(ColorBarTest, KeysRunningOutEndTheRun) {
     keys("Esc");
     NumberTable numbers({{4000, 5}});
     EXPECT_THROW(script("SELECTCOLORBAR")(0, nullptr, numbers.data()), dos::KeysExhausted);
+    const auto dialogs = events<win16::DialogEvent>();
+    ASSERT_EQ(dialogs.size(), 1u) << "the dialog that was up is in the journal";
+    EXPECT_FALSE(dialogs[0].answered);
+    EXPECT_EQ(numbers.value(0), 5);
 }
 
 TEST_F(ColorBarTest, NoResultEntryStillRunsTheDialog) {

@@ -64,7 +64,7 @@ void set_in_machine_file(const fs::path& pc, const std::string& from, const std:
 TEST(WindowsScenario, SetupProgramInstallsAndMakesTheGroup) {
     TempDir dir;
     const fs::path pc = new_pc(dir, "pc");
-    const WindowsRun run = run_windows(dir, pc, "n Enter Enter");
+    const WindowsRun run = run_windows(dir, pc, "n Enter n Enter");
     ASSERT_EQ(run.result.status, 0) << run.result.err;
     ASSERT_TRUE(run.report.contains("windows")) << run.report.dump();
     std::vector<std::string> functions;
@@ -91,8 +91,8 @@ TEST(WindowsScenario, SetupProgramInstallsAndMakesTheGroup) {
 TEST(WindowsScenario, SecondInstallationFindsTheDirectory) {
     TempDir dir;
     const fs::path pc = new_pc(dir, "pc");
-    ASSERT_EQ(run_windows(dir, pc, "n Enter Enter").result.status, 0);
-    const WindowsRun second = run_windows(dir, pc, "n Click:102 Enter Enter");
+    ASSERT_EQ(run_windows(dir, pc, "n Enter n Enter").result.status, 0);
+    const WindowsRun second = run_windows(dir, pc, "n Click:102 Enter n Enter");
     ASSERT_EQ(second.result.status, 0) << second.result.err;
     const auto calls = events(second.report, "script");
     ASSERT_GE(calls.size(), 2u);
@@ -106,7 +106,7 @@ TEST(WindowsScenario, SecondInstallationFindsTheDirectory) {
 TEST(WindowsScenario, SwitcherConfigurationDialog) {
     TempDir dir;
     const fs::path pc = new_pc(dir, "pc");
-    const WindowsRun run = run_windows(dir, pc, "y Enter Enter Enter");
+    const WindowsRun run = run_windows(dir, pc, "y Enter Enter n Enter");
     ASSERT_EQ(run.result.status, 0) << run.result.err;
     const auto dialogs = events(run.report, "dialog");
     ASSERT_EQ(dialogs.size(), 2u);
@@ -130,7 +130,7 @@ TEST(WindowsScenario, ProgramManagerRefusingCommands) {
     TempDir dir;
     const fs::path pc = new_pc(dir, "pc");
     set_in_machine_file(pc, "refuse_dde = false", "refuse_dde = true");
-    const WindowsRun run = run_windows(dir, pc, "n Enter Enter");
+    const WindowsRun run = run_windows(dir, pc, "n Enter n Enter");
     ASSERT_EQ(run.result.status, 0) << run.result.err;
     const auto dde = events(run.report, "dde");
     ASSERT_EQ(dde.size(), 14u);
@@ -144,6 +144,10 @@ TEST(WindowsScenario, KeysRunningOutInADialog) {
     const WindowsRun run = run_windows(dir, pc, "n Esc");
     EXPECT_EQ(run.result.status, 3) << run.result.err;
     EXPECT_EQ(run.report["runs"][0]["end"], "no-keys");
+    const auto dialogs = events(run.report, "dialog");
+    ASSERT_EQ(dialogs.size(), 1u) << "the dialog that was up when the keys ran out";
+    EXPECT_EQ(dialogs[0]["name"], "CBSELECT");
+    EXPECT_TRUE(dialogs[0]["result"].is_null());
 }
 
 } // namespace

@@ -273,8 +273,9 @@ int run_dialog(System& s, HWND dialog, LPARAM init) {
         }
     } restore{s, dialog, owner, previous_focus, previous_active};
     if (SendMessage(dialog, WM_INITDIALOG, first_tab, init) && first_tab) SetFocus(first_tab);
+    // A modal dialog is shown whether or not its template says WS_VISIBLE.
     if (Window* d = s.window(dialog)) {
-        d->visible = (d->style & WS_VISIBLE) != 0 || true;
+        d->visible = true;
         if (d->dialog && !d->dialog->ended) run_modal_loop(s, dialog);
     }
     Window* done = s.window(dialog);
@@ -298,7 +299,13 @@ int DialogBoxParam(HINSTANCE instance, LPCSTR name, HWND owner, DLGPROC proc, LP
         s.record(DialogEvent{module_name, key, -1});
         return -1;
     }
-    const int result = run_dialog(s, dialog, init);
+    int result = 0;
+    try {
+        result = run_dialog(s, dialog, init);
+    } catch (...) {
+        s.record(DialogEvent{module_name, key, 0, false});
+        throw;
+    }
     s.record(DialogEvent{module_name, key, result});
     return result;
 }
@@ -409,11 +416,8 @@ int MessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT style) {
         CreateWindow("BUTTON", buttons[i].text, WS_CHILD | WS_VISIBLE | WS_TABSTOP | kind, bx, 64,
                      64, 24, box, static_cast<HMENU>(buttons[i].id), 0, nullptr);
     }
-    // The default button has the focus, so Enter presses it.
     const int result = [&] {
-        struct Focus {
-            HWND button;
-        } focus{GetDlgItem(box, buttons[default_index].id)};
+      try {
         Window* b = s.window(box);
         const HWND owner_handle = b->dialog->owner;
         if (Window* o = s.window(owner_handle)) {
@@ -422,7 +426,8 @@ int MessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT style) {
         }
         const HWND previous_focus = s.focus();
         s.modal_stack().push_back(box);
-        SetFocus(focus.button);
+        // The default button has the focus, so Enter presses it.
+        SetFocus(GetDlgItem(box, buttons[default_index].id));
         run_modal_loop(s, box);
         std::erase(s.modal_stack(), box);
         Window* done = s.window(box);
@@ -432,6 +437,10 @@ int MessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT style) {
         if (done) DestroyWindow(box);
         s.set_focus(s.window(previous_focus) ? previous_focus : 0);
         return r;
+      } catch (...) {
+        s.record(MessageBoxEvent{title, body, style, 0, false});
+        throw;
+      }
     }();
     s.record(MessageBoxEvent{title, body, style, result});
     return result;

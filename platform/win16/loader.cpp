@@ -186,7 +186,6 @@ HINSTANCE LoadLibrary(LPCSTR name) {
         }
     }
     const HMODULE handle = m->handle;
-    const std::string module_name = m->name;
     s.modules[handle] = std::move(m);
 
     // Imports: each names a module and an ordinal; the module is loaded if it is not yet.
@@ -232,7 +231,6 @@ HINSTANCE LoadLibrary(LPCSTR name) {
         }
     }
     s.record(ModuleEvent{name, path, true, {}});
-    (void)module_name;
     return handle;
 }
 

@@ -65,10 +65,12 @@ struct MessageBoxEvent {
     std::string caption, text;
     UINT style = 0;
     int result = 0;
+    bool answered = true; // false: the run ended while it was up (the keys ran out)
 };
 struct DialogEvent {
     std::string module, name;
     int result = 0;
+    bool answered = true;
 };
 struct ModuleEvent {
     std::string name; // as asked for

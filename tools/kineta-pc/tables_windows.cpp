@@ -31,9 +31,11 @@ nlohmann::json event_json(const win16::Event& event) {
                         {"ack", e.positive ? "positive" : "negative"}};
             else if constexpr (std::is_same_v<T, win16::MessageBoxEvent>)
                 return {{"kind", "message_box"}, {"caption", e.caption}, {"text", e.text},
-                        {"style", e.style}, {"result", e.result}};
+                        {"style", e.style},
+                        {"result", e.answered ? nlohmann::json(e.result) : nlohmann::json()}};
             else if constexpr (std::is_same_v<T, win16::DialogEvent>)
-                return {{"kind", "dialog"}, {"module", e.module}, {"name", e.name}, {"result", e.result}};
+                return {{"kind", "dialog"}, {"module", e.module}, {"name", e.name},
+                        {"result", e.answered ? nlohmann::json(e.result) : nlohmann::json()}};
             else
                 return {{"kind", "module"}, {"name", e.name}, {"path", e.path},
                         {"loaded", e.loaded}, {"error", e.error}};
