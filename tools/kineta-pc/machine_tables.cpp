@@ -14,6 +14,7 @@ Builder read_switcher_table(Table& table);
 Builder read_graphics_table(Table& table);
 Builder read_audio_table(Table& table);
 Builder read_driver_table(Table& table);
+Builder read_jexmain_table(Table& table);
 Builder read_windows_table(Table& table);
 
 namespace {
@@ -29,6 +30,7 @@ const TableHandler handlers[] = {
     {"graphics", false, read_graphics_table},
     {"audio",    false, read_audio_table},
     {"driver",   false, read_driver_table},
+    {"jexmain",  false, read_jexmain_table},
     {"windows",  false, read_windows_table},
 };
 // clang-format on

@@ -81,6 +81,26 @@ std::string driver_bytes(const std::string& driver, std::uint16_t version) {
     return std::string(stub.begin(), stub.end());
 }
 
+// The maker's DLLs that the build makes (not product: they belong on the PC's own disk), by
+// module name, and where a PC folder keeps each of them current with the build.
+struct MakerDll {
+    const char* name;
+    const char* built;
+    const char* installed; // relative to the PC folder
+};
+const MakerDll maker_dlls[] = {
+#ifdef KINETA_JEXMAIN_DLL
+    {"JEXMAIN", KINETA_JEXMAIN_DLL, "C/WINDOWS/SYSTEM/JEXMAIN.DLL"},
+#endif
+    {nullptr, nullptr, nullptr},
+};
+
+std::optional<std::string> maker_dll_bytes(const std::string& name) {
+    for (const MakerDll& dll : maker_dlls)
+        if (dll.name && same_name(dll.name, name)) return read_bytes(dll.built);
+    return std::nullopt;
+}
+
 constexpr const char* template_file_name = "template.toml";
 
 // A template's template.toml: the template whose drives it starts from, the folders to make
@@ -120,6 +140,14 @@ TemplateExtras read_template_extras(const fs::path& template_folder) {
         if (!file || !name) program.fail_here("[[program]] needs file and name");
         extras.stubs.push_back(
             {inside(none, *file, program, *program.node("file")), stub_bytes(*name)});
+    }
+    for (Table& dll : root.tables("dll")) {
+        const auto file = dll.string("file");
+        const auto name = dll.string("name");
+        if (!file || !name) dll.fail_here("[[dll]] needs file and name");
+        const auto bytes = maker_dll_bytes(*name);
+        if (!bytes) dll.fail_at(*dll.node("name"), "the build makes no DLL named '" + *name + "'");
+        extras.stubs.push_back({inside(none, *file, dll, *dll.node("file")), *bytes});
     }
     for (Table& driver : root.tables("driver")) {
         const auto file = driver.string("file");
@@ -255,6 +283,16 @@ void refresh_product_files(const fs::path& folder) {
         const fs::path path = dos_entry(disk, upper(file.name));
         if (read_bytes(path) == file.bytes) continue;
         write_bytes(path, file.bytes);
+    }
+    // A maker's DLL the template installed stays current with the build; one that was
+    // removed stays removed.
+    for (const MakerDll& dll : maker_dlls) {
+        if (!dll.name) continue;
+        const fs::path path = folder / dll.installed;
+        std::error_code error;
+        if (!fs::is_regular_file(path, error)) continue;
+        const auto bytes = read_bytes(dll.built);
+        if (bytes && read_bytes(path) != bytes) write_bytes(path, *bytes);
     }
 }
 

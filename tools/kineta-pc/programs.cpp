@@ -2,6 +2,7 @@
 
 #include "platform/dos/smartdrv.h"
 #include "platform/dos/system.h"
+#include "platform/jexmain/virtual_device.h"
 #include "platform/vizzdrv/driver.h"
 #include "platform/win16/wincom.h"
 #include "setup/control/main.h"
@@ -23,6 +24,7 @@ void register_builtins() {
     dos::register_program("setup", setup_entry);
     dos::register_smartdrv();
     vizzdrv::register_driver();
+    vjexd::register_virtual_device();
     win16::register_programs();
 }
 
