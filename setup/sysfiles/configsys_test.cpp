@@ -269,9 +269,10 @@ TEST_F(InstallJexDrvTest, NothingLostWhateverFails) {
     };
 
     int cut_between_renames = 0, left_unfinished = 0;
+    Pc p;
     for (const Fault& fault : sysfiles_test::every_fault(clean.operations + 1)) {
         SCOPED_TRACE(fault_name(fault));
-        Pc p;
+        p.clear();
         prepare(p);
         p.run(body, {}, fault);
         if (!p.exists("C/CONFIG.SYS") || !p.exists("D/CONFIG.SYS")) ++cut_between_renames;

@@ -207,9 +207,10 @@ void walk(const EditorWalk& w) {
     ASSERT_NE(after, w.before);
     ASSERT_GT(clean.operations, 5u);
 
+    Pc pc;
     for (const Fault& fault : sysfiles_test::every_fault(clean.operations + 1)) {
         SCOPED_TRACE(fault_name(fault));
-        Pc pc;
+        pc.clear();
         pc.write("C/CONFIG.SYS", w.before);
         int result = 99;
         const auto faulted = pc.run([&] { result = w.edit(); }, {}, fault);
@@ -276,9 +277,10 @@ TEST(CopyFichier, NothingHalfWrittenWhateverFails) {
     const auto expected = reference.snapshot();
     ASSERT_EQ(reference.read("C/KINDRV.SYS"), driver);
 
+    Pc pc;
     for (const Fault& fault : sysfiles_test::every_fault(clean.operations + 1)) {
         SCOPED_TRACE(fault_name(fault));
-        Pc pc;
+        pc.clear();
         pc.write("A/KINDRV.SYS", driver);
         pc.write("C/KINDRV.SYS", "an older, shorter driver");
         int result = 99;

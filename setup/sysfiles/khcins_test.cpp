@@ -79,9 +79,10 @@ TEST(CreateKhcInsIni, NeverLeftHalfWritten) {
         CreateKhcInsIni();
     });
     const std::string whole = reference.read("C/WINDOWS/KHCINS.INI");
+    Pc pc;
     for (const sysfiles_test::Fault& fault : sysfiles_test::every_fault(clean.operations + 1)) {
         SCOPED_TRACE(fault_name(fault));
-        Pc pc;
+        pc.clear();
         pc.write("C/WINDOWS/KHCINS.INI", "[old]\n");
         pc.run(
             [&] {

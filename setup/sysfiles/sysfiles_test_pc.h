@@ -1,8 +1,9 @@
 // For the system file tests: a PC folder on the host that outlives the machines run over it,
 // so a test can cut the power in the middle of a change and start the PC again on the same
-// disks. Each run is a fresh power-on: a new machine (with a VGA, for the boxes), a new DOS
+// disks. Each run is a fresh start: a new DOS
 // over the folder, setup's statics as a fresh load, and the code under test run as a DOS
-// program with a scripted keyboard.
+// program with a scripted keyboard. The machine's hardware (with a VGA, for the boxes) is
+// made once per PC: nothing of these tests keeps state in it.
 #pragma once
 #include "platform/bus/machine.h"
 #include "platform/conio/screen_dump.h"
@@ -100,6 +101,14 @@ public:
         return std::filesystem::exists(folder_ / relative);
     }
     void remove(const std::string& relative) const { std::filesystem::remove(folder_ / relative); }
+    // Empties the disks, as a fresh PC folder (A:\TEST.EXE stays).
+    void clear() const {
+        for (const auto& entry : std::filesystem::directory_iterator(folder_))
+            std::filesystem::remove_all(entry.path());
+        std::filesystem::create_directories(folder_ / "A");
+        std::filesystem::create_directories(folder_ / "C");
+        write("A/TEST.EXE", dos::program_stub(program_name));
+    }
 
     Snapshot snapshot() const {
         Snapshot files;
@@ -117,9 +126,7 @@ public:
     // armed at the start of the body, so its count starts there.
     Run run(std::function<void()> body, std::vector<dos::Key> keys = {},
             std::optional<Fault> fault = std::nullopt) {
-        pc::Machine machine;
-        pc::Vga& vga = machine.add<pc::Vga>(machine);
-        dos::System dos(machine, folder_);
+        dos::System dos(machine_, folder_);
         if (!path_.empty()) dos.setenv("PATH", path_);
         dos.set_keyboard(std::make_shared<dos::ScriptKeyboard>(std::move(keys)));
         Run result;
@@ -139,7 +146,7 @@ public:
         };
         result.outcome = dos.run("A:\\TEST.EXE", {});
         body_ = nullptr;
-        result.screen = conio::screen_text(vga);
+        result.screen = conio::screen_text(vga_);
         return result;
     }
 
@@ -150,6 +157,8 @@ private:
         return 0;
     }
     static inline std::function<void()> body_;
+    pc::Machine machine_;
+    pc::Vga& vga_ = machine_.add<pc::Vga>(machine_);
     std::filesystem::path folder_;
     std::string path_;
 };

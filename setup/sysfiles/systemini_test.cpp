@@ -309,9 +309,10 @@ TEST_F(ModifieSYSTEMINITest, NothingLostWhateverFails) {
     const std::string record = expected.at("C/WINDOWS/KHCINS.INI");
 
     int cut_between_renames = 0;
+    Pc p;
     for (const Fault& fault : sysfiles_test::every_fault(clean.operations + 1)) {
         SCOPED_TRACE(fault_name(fault));
-        Pc p;
+        p.clear();
         prepare(p);
         p.run(body, {}, fault);
         const std::string ini = "C/WINDOWS/SYSTEM.INI";
