@@ -65,6 +65,8 @@ void CreateKhcInsIni() {
         ecrit_hexa("size=%X\n", frm_size);
         if (dos::fclose(record) == EOF) echec = true;
         record = nullptr;
+        // A record the first delete could not take away must not stay in place of the new one.
+        if (!echec && dos::access(RECORD, 0) == 0) dos::unlink(RECORD);
         if (echec || dos::rename(nouveau, RECORD) != 0) dos::unlink(nouveau);
     }
     RotateCursor(1);

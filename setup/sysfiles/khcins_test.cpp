@@ -68,7 +68,8 @@ TEST(CreateKhcInsIni, RecordForEachBoardSetAndAudioVariant) {
     }
 }
 
-// Every fault at every operation: the record is whole or absent, never cut short.
+// Every fault at every operation: the record is the new one, whole, or absent; never cut
+// short, and after a failed operation never the earlier run's.
 TEST(CreateKhcInsIni, NeverLeftHalfWritten) {
     const Record state{0x25, 0x050A, 0xD000, 0xC800, 0xD000, 64};
     Pc reference;
@@ -93,8 +94,13 @@ TEST(CreateKhcInsIni, NeverLeftHalfWritten) {
             {}, fault);
         if (pc.exists("C/WINDOWS/KHCINS.INI")) {
             const std::string now = pc.read("C/WINDOWS/KHCINS.INI");
-            // The old record survives only when it could not be deleted.
-            EXPECT_TRUE(now == whole || now == "[old]\n") << now;
+            // After a power cut the earlier record may still be there, untouched: the next run
+            // writes it afresh before Windows is started.
+            if (fault.error) {
+                EXPECT_EQ(now, whole);
+            } else {
+                EXPECT_TRUE(now == whole || now == "[old]\n") << now;
+            }
         }
     }
 }
