@@ -179,6 +179,8 @@ std::vector<unsigned char> write_group(const Group& g) {
     return bytes;
 }
 
+bool group_fits(const Group& group) { return write_group(group).size() <= 0xFFFF; }
+
 std::optional<Group> read_group(std::span<const unsigned char> bytes) {
     if (bytes.size() < grp::slots || std::memcmp(bytes.data(), "PMCC", 4) != 0) return std::nullopt;
     Reader r{bytes};

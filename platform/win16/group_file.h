@@ -41,7 +41,10 @@ inline constexpr std::uint16_t tag_first = 0x8000, tag_directory = 0x8101, tag_h
                                tag_minimized = 0x8103, tag_last = 0xFFFF;
 } // namespace grp
 
+// Every offset is a word, so a group file holds at most 64 KB; a group that would not fit
+// gives bytes whose offsets are wrong, and group_fits says so beforehand.
 std::vector<unsigned char> write_group(const Group& group);
+bool group_fits(const Group& group);
 // nullopt when the bytes are not a group file or a field points outside them.
 std::optional<Group> read_group(std::span<const unsigned char> bytes);
 // The 16-bit sum of the first `size` bytes as little-endian words (an odd last byte counts as

@@ -182,6 +182,10 @@ bool add_item(State& st, const std::vector<std::string>& args) {
     }
     st.replace_slot = -1;
     g.group.items.insert(g.group.items.begin() + static_cast<std::ptrdiff_t>(at), std::move(item));
+    if (!group_fits(g.group)) {
+        g.group.items.erase(g.group.items.begin() + static_cast<std::ptrdiff_t>(at));
+        return false;
+    }
     return save(g);
 }
 

@@ -155,6 +155,19 @@ TEST_F(ProgmanTest, GroupFileBytes) {
     EXPECT_EQ(file, std::string(written.begin(), written.end()));
 }
 
+TEST_F(ProgmanTest, AGroupFileHoldsAtMost64Kilobytes) {
+    ASSERT_EQ(execute("[CreateGroup(Big)]"), DDE_FACK);
+    int added = 0;
+    while (added < 200 && execute("[AddItem(C:\\P" + std::to_string(added) + ".EXE)]") == DDE_FACK) ++added;
+    EXPECT_GT(added, 80);
+    EXPECT_LT(added, 200) << "an item that would not fit is refused";
+    EXPECT_LE(group_file("BIG.GRP").size(), 0xFFFFu);
+    const std::string bytes = group_file("BIG.GRP");
+    auto g = read_group(std::span(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()));
+    ASSERT_TRUE(g);
+    EXPECT_EQ(g->items.size(), static_cast<std::size_t>(added));
+}
+
 TEST_F(ProgmanTest, RefusingProgramManagerTouchesNothing) {
     settings().refuse_dde = true;
     EXPECT_EQ(execute("[CreateGroup(Tools)]"), 0);

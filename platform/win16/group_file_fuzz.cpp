@@ -1,0 +1,17 @@
+// Fuzz target for the group file reader: whatever the bytes, it gives a group or nothing and
+// never reads outside them; a group it gives that fits a group file survives writing and
+// reading back.
+//   clang++ -std=c++20 -fsanitize=fuzzer,address -I. platform/win16/group_file_fuzz.cpp
+//           platform/win16/group_file.cpp -o group_file_fuzz
+#include "platform/win16/group_file.h"
+
+#include <cstdlib>
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const auto group = win16::read_group(std::span(data, size));
+    if (group && win16::group_fits(*group)) {
+        const auto again = win16::read_group(win16::write_group(*group));
+        if (!again || again->items.size() != group->items.size()) std::abort();
+    }
+    return 0;
+}
