@@ -1,14 +1,13 @@
 // The library entry, WEP, GETWINVERSION and SWITCHERC.
 #include "setupaux/setupaux.h"
 
+#include "platform/win16/api/library_entry.h"
+
 HINSTANCE hInstDLL = 0;
 
 int LibMain(HINSTANCE hInstance, WORD wDataSeg, WORD cbHeapSize, LPSTR lpszCmdLine) {
     (void)lpszCmdLine;
-    if (cbHeapSize != 0 && !LocalInit(wDataSeg, 0, cbHeapSize)) return 0;
-    hInstDLL = hInstance;
-    if (cbHeapSize != 0) UnlockData(wDataSeg);
-    return 1;
+    return win16::library_entry(hInstance, wDataSeg, cbHeapSize, &hInstDLL);
 }
 
 int WEP(int nExitType) {
