@@ -103,6 +103,39 @@ TEST(WindowsScenario, SecondInstallationFindsTheDirectory) {
         << "the items are replaced, not added again";
 }
 
+// The whole installation: setup installs the driver and restarts, runs again, hands over to
+// Windows, and VDXSETUP makes the group; a second installation finds the directory again.
+// The second "n" answers the reset question when NVRESET is on the disk, and is ignored by
+// the closing message otherwise.
+TEST(WindowsScenario, WholeInstallationTwice) {
+    TempDir dir;
+    const fs::path pc = new_pc(dir, "pc");
+    auto install = [&](const std::string& keys) {
+        const Result result = kineta_pc({"run", pc.string(), "--keys", keys, "--report",
+                                         (dir / "report.json").string()},
+                                        dir.path());
+        EXPECT_EQ(result.status, 0) << result.err;
+        return read_json(dir / "report.json");
+    };
+    const auto first = install("Up Enter Enter n Enter n Enter");
+    ASSERT_GE(first["runs"].size(), 3u);
+    EXPECT_EQ(first["runs"][1]["end"], "exec");
+    EXPECT_EQ(first["runs"][2]["program"], "C:\\WINDOWS\\WIN.COM");
+    EXPECT_EQ(first["runs"][2]["end"], "exit");
+    // VIEWFLIP's argument follows the video standard setup wrote into KHCINS.INI.
+    const bool pal = read_file(pc / "C" / "WINDOWS" / "KHCINS.INI").find("type=pal") != std::string::npos;
+    EXPECT_EQ(item_commands(read_file(pc / "C" / "WINDOWS" / "VENDAXKI.GRP")),
+              (std::vector<std::string>{"C:\\KINETA\\KINETAHC.EXE", "C:\\KINETA\\DECKCONF.EXE",
+                                        "C:\\KINETA\\SNDLEVEL.EXE",
+                                        std::string("C:\\KINETA\\VIEWFLIP.EXE ") + (pal ? "/PAL" : "/NTSC")}));
+
+    const auto second = install("n Enter n Enter");
+    const auto calls = events(second, "script");
+    ASSERT_GE(calls.size(), 2u);
+    EXPECT_EQ(calls[1]["function"], "CHERCHEKINETA");
+    EXPECT_EQ(string_after(calls[1], 8000), "C:\\KINETA");
+}
+
 TEST(WindowsScenario, SwitcherConfigurationDialog) {
     TempDir dir;
     const fs::path pc = new_pc(dir, "pc");
