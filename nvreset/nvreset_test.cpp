@@ -14,7 +14,7 @@ using vjexd::testing::valid_record;
 using vjexd::testing::Words;
 
 class NvresetTest : public vjexd::testing::TestBoard {
-protected:
+  protected:
     NvresetTest() {
         install_dll("NVRESET", "A");
         install_dll("JEXMAIN", "C/WINDOWS/SYSTEM");
@@ -54,12 +54,14 @@ protected:
     std::vector<Call> calls() {
         std::vector<Call> made;
         for (const auto& c : access().calls)
-            made.push_back({c.in.h.ah, c.in.h.al, c.in.h.ah == 0x11 ? c.in.x.bx : std::uint16_t{0}});
+            made.push_back(
+                {c.in.h.ah, c.in.h.al, c.in.h.ah == 0x11 ? c.in.x.bx : std::uint16_t{0}});
         return made;
     }
     static std::vector<Call> reads(unsigned last) {
         std::vector<Call> made;
-        for (unsigned a = 0; a <= last; ++a) made.push_back({0x10, static_cast<std::uint8_t>(a), 0});
+        for (unsigned a = 0; a <= last; ++a)
+            made.push_back({0x10, static_cast<std::uint8_t>(a), 0});
         return made;
     }
     static std::vector<Call> writes(const Words& words, unsigned last) {
@@ -92,7 +94,8 @@ TEST_F(NvresetTest, ModuleDefinitionAndEntry) {
             WORD ordinal;
             const char* name;
             bool resident;
-        } const expected[] = {{1, "WEP", true}, {2, "JEXZAP", false}, {3, "___EXPORTEDSTUB", false}};
+        } const expected[] = {
+            {1, "WEP", true}, {2, "JEXZAP", false}, {3, "___EXPORTEDSTUB", false}};
         ASSERT_EQ(m->exports.size(), std::size(expected));
         for (std::size_t i = 0; i < std::size(expected); ++i) {
             SCOPED_TRACE(i);
@@ -137,7 +140,8 @@ TEST_F(NvresetTest, LowersTheChecksumWordByOne) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.before);
         Words words = valid_record();
-        for (unsigned a = 2; a < 63; ++a) words[a] = static_cast<std::uint16_t>(0x0101 * a); // sentinels
+        for (unsigned a = 2; a < 63; ++a)
+            words[a] = static_cast<std::uint16_t>(0x0101 * a); // sentinels
         words[63] = c.before;
         set_eeprom(words);
         access().calls.clear();

@@ -17,7 +17,9 @@ namespace fs = std::filesystem;
 // Setup: Up takes "NTSC CCIR", Enter confirms it, any key at the restart notice reboots. The
 // Windows side: n (no switcher configuration), Enter (the colour-bar dialog), then the reset
 // question (`reset`), then Enter at the closing message.
-std::string installation_keys(const std::string& reset) { return "Up Enter Enter n Enter " + reset + " Enter"; }
+std::string installation_keys(const std::string& reset) {
+    return "Up Enter Enter n Enter " + reset + " Enter";
+}
 
 constexpr char board_set_prompt[] = "What type of Vendax KINETA cards are installed";
 
@@ -29,7 +31,8 @@ struct PcRun {
 
 PcRun run_pc(const TempDir& dir, const fs::path& pc, const std::string& keys,
              std::vector<std::string> extra = {}) {
-    std::vector<std::string> args = {"run", pc.string(), "--keys", keys,
+    std::vector<std::string> args = {"run",      pc.string(),
+                                     "--keys",   keys,
                                      "--screen", (dir / "screen.txt").string(),
                                      "--report", (dir / "report.json").string()};
     args.insert(args.end(), extra.begin(), extra.end());
@@ -51,7 +54,8 @@ std::vector<std::uint16_t> nvram_words(const fs::path& pc) {
 
 std::uint16_t sum(const std::vector<std::uint16_t>& words) {
     std::uint16_t s = 0;
-    for (auto w : words) s = static_cast<std::uint16_t>(s + w);
+    for (auto w : words)
+        s = static_cast<std::uint16_t>(s + w);
     return s;
 }
 
@@ -59,11 +63,15 @@ std::vector<std::string> script_calls(const nlohmann::json& report) {
     std::vector<std::string> calls;
     if (!report.contains("windows")) return calls;
     for (const auto& e : report["windows"]["events"])
-        if (e["kind"] == "script") calls.push_back(e["module"].get<std::string>() + "." + e["function"].get<std::string>());
+        if (e["kind"] == "script")
+            calls.push_back(e["module"].get<std::string>() + "." +
+                            e["function"].get<std::string>());
     return calls;
 }
 
-bool has(const std::string& text, std::string_view what) { return text.find(what) != std::string::npos; }
+bool has(const std::string& text, std::string_view what) {
+    return text.find(what) != std::string::npos;
+}
 
 void append_to_machine_file(const fs::path& pc, const std::string& text) {
     write_file(pc / "machine.toml", read_file(pc / "machine.toml") + text);
@@ -115,7 +123,8 @@ TEST(BoardSetReset, NoKeepsTheRecordAndTheNextSetupDoesNotAsk) {
     const fs::path pc = new_pc(dir, "pc");
     const PcRun install = run_pc(dir, pc, installation_keys("n"));
     ASSERT_EQ(install.result.status, 0) << install.result.err;
-    for (const auto& call : script_calls(install.report)) EXPECT_NE(call, "NVRESET.JEXZAP");
+    for (const auto& call : script_calls(install.report))
+        EXPECT_NE(call, "NVRESET.JEXZAP");
     expect_valid_ccir_record(nvram_words(pc));
     const PcRun next = run_pc(dir, pc, "", {"--once"});
     EXPECT_EQ(next.report["runs"][0]["end"], "exec") << next.result.err;
@@ -127,8 +136,8 @@ TEST(BoardSetReset, NoKeepsTheRecordAndTheNextSetupDoesNotAsk) {
 TEST(BoardSetReset, InjectedFailuresLeaveTheRecordValid) {
     struct Case {
         const char* table;
-        std::size_t calls;      // driver calls JEXZAP made
-        std::uint16_t last_ax;  // the one that failed
+        std::size_t calls;     // driver calls JEXZAP made
+        std::uint16_t last_ax; // the one that failed
     } const cases[] = {
         /* 0 */ {"\n[jexmain]\nfail_read_at = 10\n", 11, 0x100A},
         /* 1 */ {"\n[jexmain]\nfail_write_at = 5\n", 64 + 6, 0x1105},
@@ -149,7 +158,8 @@ TEST(BoardSetReset, InjectedFailuresLeaveTheRecordValid) {
         EXPECT_EQ(last["ax"], c.last_ax);
         EXPECT_EQ(last["carry"], true);
         EXPECT_EQ(last["injected"], true);
-        for (std::size_t i = 0; i + 1 < c.calls; ++i) EXPECT_EQ(journal["calls"][i]["carry"], false) << i;
+        for (std::size_t i = 0; i + 1 < c.calls; ++i)
+            EXPECT_EQ(journal["calls"][i]["carry"], false) << i;
         expect_valid_ccir_record(nvram_words(pc));
     }
 }
@@ -158,7 +168,9 @@ TEST(BoardSetReset, WithoutJexmainNvresetDoesNotLoadAndNothingIsAsked) {
     TempDir dir;
     const fs::path pc = new_pc(dir, "pc");
     const fs::path jexmain = pc / "C" / "WINDOWS" / "SYSTEM" / "JEXMAIN.DLL";
-    ASSERT_EQ(read_file(jexmain).substr(0, 4), "\x7f" "ELF") << "the template installs the build's DLL";
+    ASSERT_EQ(read_file(jexmain).substr(0, 4), "\x7f"
+                                               "ELF")
+        << "the template installs the build's DLL";
     fs::remove(jexmain);
     const PcRun install = run_pc(dir, pc, "Up Enter Enter n Enter Enter");
     ASSERT_EQ(install.result.status, 0) << install.result.err;

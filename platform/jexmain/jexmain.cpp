@@ -24,15 +24,21 @@ WIN16_IMPORT(vjexd::module_name, vjexd::ordinal_map_physical, VjexdMapPhysical,
 WIN16_IMPORT(vjexd::module_name, vjexd::ordinal_unmap_physical, VjexdUnmapPhysical,
              vjexd::UnmapPhysicalProc);
 
-WORD BoardOpen() { return VjexdOpen(); }
+WORD BoardOpen() {
+    return VjexdOpen();
+}
 
-void BoardClose() { VjexdClose(); }
+void BoardClose() {
+    VjexdClose();
+}
 
 WORD BoardDriverCall(const pc::REGS* in, pc::REGS* out, const pc::SREGS* segs) {
     return VjexdDriverCall(in, out, segs);
 }
 
-LPVOID BoardMapPhysical(DWORD address, DWORD length) { return VjexdMapPhysical(address, length); }
+LPVOID BoardMapPhysical(DWORD address, DWORD length) {
+    return VjexdMapPhysical(address, length);
+}
 
 // The second argument is reserved and always 0.
 void BoardUnmapPhysical(LPVOID view, WORD reserved) {
@@ -50,7 +56,9 @@ int WEP(int exit_type) {
     return 1;
 }
 
-template <class F> FARPROC proc(F f) { return reinterpret_cast<FARPROC>(f); }
+template <class F> FARPROC proc(F f) {
+    return reinterpret_cast<FARPROC>(f);
+}
 
 const win16::ExportEntry exports[] = {
     {1, "WEP", true, proc(WEP)},

@@ -17,14 +17,16 @@ using MapFn = LPVOID (*)(DWORD, DWORD);
 using UnmapFn = void (*)(LPVOID, WORD);
 
 class JexmainTest : public TestBoard {
-protected:
+  protected:
     JexmainTest() { install_dll("JEXMAIN", "C/WINDOWS/SYSTEM"); }
 
     // Loads JEXMAIN by its module name, as an import would, and takes its exports.
     void load() {
         module_ = win16::LoadLibrary("JEXMAIN");
         ASSERT_GE(module_, 32) << "error " << module_;
-        auto at = [&](WORD ordinal) { return win16::GetProcAddress(module_, MAKEINTRESOURCE(ordinal)); };
+        auto at = [&](WORD ordinal) {
+            return win16::GetProcAddress(module_, MAKEINTRESOURCE(ordinal));
+        };
         open_ = reinterpret_cast<OpenFn>(at(100));
         close_ = reinterpret_cast<CloseFn>(at(101));
         call_ = reinterpret_cast<CallFn>(at(300));
@@ -157,8 +159,8 @@ TEST_F(JexmainTest, ChosenCallsFailWithoutReachingTheDriver) {
             std::uint16_t word;
             std::uint16_t carry;
         } const cases[] = {
-            /* 0 */ {0x10, 10, 0, 1},      // the chosen read
-            /* 1 */ {0x10, 9, 0, 0},       // its neighbours are read
+            /* 0 */ {0x10, 10, 0, 1}, // the chosen read
+            /* 1 */ {0x10, 9, 0, 0},  // its neighbours are read
             /* 2 */ {0x10, 11, 0, 0},
             /* 3 */ {0x11, 5, 0x5555, 1},  // the chosen write
             /* 4 */ {0x11, 10, 0x7777, 0}, // a write of the word whose read fails

@@ -32,12 +32,13 @@ inline Words valid_record() {
 
 inline std::uint16_t sum(const Words& words) {
     std::uint16_t s = 0;
-    for (auto w : words) s = static_cast<std::uint16_t>(s + w);
+    for (auto w : words)
+        s = static_cast<std::uint16_t>(s + w);
     return s;
 }
 
 class TestBoard : public win16::testing::TestWindows {
-protected:
+  protected:
     TestBoard() {
         machine_.add<pc::Vga>(machine_);
         switcher_ = &machine_.add<pc::SwitcherCard>(machine_, std::uint16_t{0xD000});
@@ -68,7 +69,7 @@ protected:
 
     pc::SwitcherCard* switcher_ = nullptr;
 
-private:
+  private:
     static constexpr const char* program_name = "jexmain-test";
     static int entry(int, char**) {
         if (body_) body_();

@@ -23,7 +23,9 @@ constexpr char device_name[] = "VIZZDRVX";
 constexpr std::uint32_t first_megabyte = 0x100000;
 constexpr std::uint32_t largest_view = 0x10000;
 
-BoardAccess& access() { return board_access(pc::current_machine()); }
+BoardAccess& access() {
+    return board_access(pc::current_machine());
+}
 
 bool injected_failure(const Faults& faults, const pc::REGS& in) {
     if (in.h.ah == eeprom_read_word) return faults.fail_read_at == in.h.al;
@@ -104,7 +106,8 @@ LPVOID MapPhysical(DWORD address, DWORD length) {
     BoardAccess::View view;
     view.address = address;
     view.original.resize(length);
-    for (DWORD i = 0; i < length; ++i) view.original[i] = m.read8(address + i);
+    for (DWORD i = 0; i < length; ++i)
+        view.original[i] = m.read8(address + i);
     view.bytes = view.original;
     std::uint8_t* seen = view.bytes.data();
     board_access(m).views.emplace(seen, std::move(view));
@@ -123,7 +126,9 @@ void UnmapPhysical(LPVOID at) {
     a.views.erase(it);
 }
 
-template <class F> FARPROC proc(F f) { return reinterpret_cast<FARPROC>(f); }
+template <class F> FARPROC proc(F f) {
+    return reinterpret_cast<FARPROC>(f);
+}
 
 } // namespace
 
@@ -140,14 +145,15 @@ BoardAccess& board_access(pc::Machine& machine) {
 }
 
 void register_virtual_device() {
-    win16::register_builtin_module(module_name, file_name,
-                                   {
-                                       {ordinal_open, "VJEXD_OPEN", proc(&Open)},
-                                       {ordinal_close, "VJEXD_CLOSE", proc(&Close)},
-                                       {ordinal_driver_call, "VJEXD_DRIVERCALL", proc(&DriverCall)},
-                                       {ordinal_map_physical, "VJEXD_MAPPHYSICAL", proc(&MapPhysical)},
-                                       {ordinal_unmap_physical, "VJEXD_UNMAPPHYSICAL", proc(&UnmapPhysical)},
-                                   });
+    win16::register_builtin_module(
+        module_name, file_name,
+        {
+            {ordinal_open, "VJEXD_OPEN", proc(&Open)},
+            {ordinal_close, "VJEXD_CLOSE", proc(&Close)},
+            {ordinal_driver_call, "VJEXD_DRIVERCALL", proc(&DriverCall)},
+            {ordinal_map_physical, "VJEXD_MAPPHYSICAL", proc(&MapPhysical)},
+            {ordinal_unmap_physical, "VJEXD_UNMAPPHYSICAL", proc(&UnmapPhysical)},
+        });
 }
 
 } // namespace vjexd

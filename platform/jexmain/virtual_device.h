@@ -32,7 +32,7 @@ struct CallRecord {
 };
 
 class BoardAccess final : public pc::Device {
-public:
+  public:
     // A boot ends every DOS handle and program block: nothing stays open across it. The
     // journal and the faults do.
     void reset() override;

@@ -39,7 +39,9 @@ struct MakerDll : ::testing::Test {
         std::error_code ignored;
         fs::remove_all(root, ignored);
     }
-    void template_lists(const std::string& text) { std::ofstream(templates / "t" / "template.toml") << text; }
+    void template_lists(const std::string& text) {
+        std::ofstream(templates / "t" / "template.toml") << text;
+    }
 };
 
 TEST_F(MakerDll, TheTemplateInstallsItAndRunsKeepItCurrent) {

@@ -19,9 +19,8 @@ std::optional<std::uint8_t> word_address(Table& table, std::string_view key) {
 nlohmann::json journal(const vjexd::BoardAccess& access) {
     nlohmann::json calls = nlohmann::json::array();
     for (const vjexd::CallRecord& call : access.calls) {
-        nlohmann::json one = {{"ax", call.in.x.ax},
-                              {"bx", call.in.x.bx},
-                              {"carry", call.out.x.cflag != 0}};
+        nlohmann::json one = {
+            {"ax", call.in.x.ax}, {"bx", call.in.x.bx}, {"carry", call.out.x.cflag != 0}};
         if (call.injected) one["injected"] = true;
         calls.push_back(std::move(one));
     }

@@ -54,8 +54,7 @@ TEST_F(JexmainTable, SetsTheFaultsAndReportsTheJournal) {
     access->opens = access->closes = 1;
     nlohmann::json report;
     context.fill_report(report);
-    EXPECT_EQ(report["jexmain"],
-              nlohmann::json::parse(R"({"opens":1,"closes":1,
+    EXPECT_EQ(report["jexmain"], nlohmann::json::parse(R"({"opens":1,"closes":1,
                   "calls":[{"ax":4106,"bx":0,"carry":true,"injected":true}]})"));
 }
 
