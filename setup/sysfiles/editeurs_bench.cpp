@@ -54,6 +54,21 @@ void make_text(const fs::path& path) {
     }
 }
 
+bool same_bytes(const fs::path& a, const fs::path& b) {
+    if (fs::file_size(a) != fs::file_size(b)) return false;
+    std::ifstream x(a, std::ios::binary), y(b, std::ios::binary);
+    std::string bx(1 << 20, '\0'), by(1 << 20, '\0');
+    while (x && y) {
+        x.read(bx.data(), static_cast<std::streamsize>(bx.size()));
+        y.read(by.data(), static_cast<std::streamsize>(by.size()));
+        if (x.gcount() != y.gcount() ||
+            bx.compare(0, static_cast<std::size_t>(x.gcount()), by, 0,
+                       static_cast<std::size_t>(y.gcount())) != 0)
+            return false;
+    }
+    return true;
+}
+
 double seconds_since(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
@@ -99,8 +114,8 @@ void BM_RemoveKeysFromFile_against_sed(benchmark::State& state) {
     state.counters["ratio"] = ours / sed;
     state.SetBytesProcessed(static_cast<std::int64_t>(file_size) * state.iterations());
     // Same result as sed, byte for byte.
-    if (fs::file_size(folder / "C" / "CONFIG.SYS") != fs::file_size(folder / "SED.TXT"))
-        state.SkipWithError("the two results differ in length");
+    if (!same_bytes(folder / "C" / "CONFIG.SYS", folder / "SED.TXT"))
+        state.SkipWithError("the two results differ");
 
     std::error_code ignored;
     fs::remove_all(folder, ignored);
