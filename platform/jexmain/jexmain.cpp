@@ -24,11 +24,17 @@ WIN16_IMPORT(vjexd::module_name, vjexd::ordinal_map_physical, VjexdMapPhysical,
 WIN16_IMPORT(vjexd::module_name, vjexd::ordinal_unmap_physical, VjexdUnmapPhysical,
              vjexd::UnmapPhysicalProc);
 
+// The opens this module's callers have not closed yet: undone when the module is unloaded, so
+// a caller that forgets BoardClose does not leave the driver open for the next one.
+int open_count = 0;
+
 WORD BoardOpen() {
+    ++open_count;
     return VjexdOpen();
 }
 
 void BoardClose() {
+    if (open_count > 0) --open_count;
     VjexdClose();
 }
 
@@ -53,6 +59,8 @@ int LibMain(HINSTANCE instance, WORD data_segment, WORD heap_size, LPSTR command
 
 int WEP(int exit_type) {
     (void)exit_type;
+    for (; open_count > 0; --open_count)
+        VjexdClose();
     return 1;
 }
 

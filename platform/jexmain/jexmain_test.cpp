@@ -120,6 +120,26 @@ TEST_F(JexmainTest, OpensNestAndTheLastCloseEndsThem) {
     EXPECT_EQ(access().closes, 4);
 }
 
+TEST_F(JexmainTest, UnloadingClosesWhatItsCallersLeftOpen) {
+    set_eeprom(valid_record());
+    ASSERT_TRUE(run([&] {
+        load();
+        EXPECT_EQ(open_(), 1);
+        EXPECT_EQ(open_(), 1);
+        close_();
+        win16::FreeLibrary(module_);
+        EXPECT_EQ(access().open_count, 0);
+        EXPECT_EQ(access().handle, -1) << "the driver is closed";
+        load();
+        EXPECT_EQ(eeprom_call(0x10, 0).x.cflag, 1) << "a fresh load starts closed";
+        EXPECT_EQ(open_(), 1);
+        EXPECT_EQ(eeprom_call(0x10, 0).x.bx, 0xC58A);
+        close_();
+    }));
+    EXPECT_EQ(access().opens, 3);
+    EXPECT_EQ(access().closes, 3);
+}
+
 TEST_F(JexmainTest, CallsOutsideOpenAndCloseFail) {
     set_eeprom(valid_record());
     ASSERT_TRUE(run([&] {
