@@ -68,9 +68,11 @@ void modifie_config(const char* startdir, bool recherche) {
     if (recherche) UpdateStatus("Modifying your CONFIG.SYS file...", 1);
     CheminSource(startdir, "KINDRV.SYS", source, sizeof source);
     CopyFichier(source, "KINDRV.SYS");
-    RemoveKeysFromFile("CONFIG.SYS", "jexdrv", "jexdrv");
-    RemoveKeysFromFile("CONFIG.SYS", "kindrv", "kindrv");
-    AddLineToFile("CONFIG.SYS", newline, AJOUTE_A_LA_FIN);
+    const bool sans_jexdrv = RemoveKeysFromFile("CONFIG.SYS", "jexdrv", "jexdrv") != -1;
+    const bool sans_kindrv = RemoveKeysFromFile("CONFIG.SYS", "kindrv", "kindrv") != -1;
+    // An earlier driver line that could not be removed would load beside the new one: the
+    // file stays as it is, and the next run of the installation makes the change.
+    if (sans_jexdrv && sans_kindrv) AddLineToFile("CONFIG.SYS", newline, AJOUTE_A_LA_FIN);
 }
 
 // Makes a typed directory current: the directory on its drive, then the drive. An entry

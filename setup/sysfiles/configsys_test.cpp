@@ -234,8 +234,8 @@ TEST_F(InstallJexDrvTest, NothingLostWhateverFails) {
     ASSERT_EQ(clean.outcome.end, dos::RunOutcome::End::Exit);
     const Snapshot expected = pc.snapshot();
 
-    // The states of each CONFIG.SYS: each of the three edits made or not (a failed edit is
-    // passed over, and the next one still runs).
+    // The states of each CONFIG.SYS: each removal made or not (a failed one is passed over,
+    // and the next one still runs), and the new line once both are made.
     struct Lines {
         std::string other, jexdrv, kindrv;
     };
@@ -248,6 +248,8 @@ TEST_F(InstallJexDrvTest, NothingLostWhateverFails) {
                 if (!(made & 1)) text += l.jexdrv;
                 if (!(made & 2)) text += l.kindrv;
             }
+            // The new line is only written once both removals are made.
+            if ((made & 4) && (made & 3) != 3) continue;
             all.push_back(crlf(text) + (made & 4 ? driver_line(drive, "NTSC SQP HARD ") : ""));
         }
         return all;
@@ -300,6 +302,44 @@ TEST_F(InstallJexDrvTest, NothingLostWhateverFails) {
     // The walk reached the states that matter.
     EXPECT_GT(cut_between_renames, 0);
     EXPECT_GT(left_unfinished, 0);
+}
+
+// A second installation over the first one's files: the backups are never touched, whatever
+// fails, and CONFIG.SYS always holds one whole driver line, the old one or the new one, or
+// none between the removal and the new line.
+TEST_F(InstallJexDrvTest, NothingLostOnASecondInstallation) {
+    const std::string first = old_config_cleaned + driver_line('C', "PAL CCIR HARD ");
+    auto prepare = [&](Pc& p) {
+        p.write("A/KINDRV.SYS", driver);
+        p.write("C/KINDRV.SYS", driver);
+        p.write("C/CONFIG.SYS", first);
+        p.write("C/CONFIG.XDV", old_config);
+        p.write("C/CONFIG.KHC", old_config);
+        p.set_path("C:\\");
+    };
+    auto body = [] { InstallJexDrv("NTSC SQP HARD ", "A:\\SETUP.EXE"); };
+    prepare(pc);
+    const auto clean = pc.run(body);
+    const Snapshot expected = pc.snapshot();
+    const std::string states[] = {first, old_config_cleaned,
+                                  old_config_cleaned + driver_line('C', "NTSC SQP HARD ")};
+    ASSERT_EQ(expected.at("C/CONFIG.SYS"), states[2]);
+
+    Pc p;
+    for (const Fault& fault : sysfiles_test::every_fault(clean.operations + 1)) {
+        SCOPED_TRACE(fault_name(fault));
+        p.clear();
+        prepare(p);
+        p.run(body, {}, fault);
+        const std::string now =
+            p.read(p.exists("C/CONFIG.SYS") ? "C/CONFIG.SYS" : "C/VDX_NULL.VDX");
+        EXPECT_NE(std::find(std::begin(states), std::end(states), now), std::end(states)) << now;
+        EXPECT_EQ(p.read("C/CONFIG.XDV"), old_config);
+        EXPECT_EQ(p.read("C/CONFIG.KHC"), old_config);
+        EXPECT_EQ(p.read("C/KINDRV.SYS"), driver);
+        p.run(body);
+        EXPECT_TRUE(same_files(expected, p.snapshot()));
+    }
 }
 
 // ---- the parameters of a driver line already there --------------------------------------
