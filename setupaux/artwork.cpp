@@ -16,14 +16,23 @@ constexpr std::array<std::uint32_t, 16> palette = {
     0x808080, 0xFF0000, 0x00FF00, 0xFFFF00, 0x0000FF, 0xFF00FF, 0x00FFFF, 0xFFFFFF,
 };
 enum Colour : std::uint8_t {
-    Black = 0, DarkBlue = 4, Grey = 7, DarkGrey = 8, Red = 9, Green = 10, Yellow = 11,
-    Blue = 12, Magenta = 13, Cyan = 14, White = 15,
+    Black = 0,
+    DarkBlue = 4,
+    Grey = 7,
+    DarkGrey = 8,
+    Red = 9,
+    Green = 10,
+    Yellow = 11,
+    Blue = 12,
+    Magenta = 13,
+    Cyan = 14,
+    White = 15,
 };
 
 using Image = std::vector<std::vector<std::uint8_t>>; // [row][column], row 0 at the top
 
 class Bytes {
-public:
+  public:
     void u8(std::uint8_t v) { data.push_back(v); }
     void u16(std::uint16_t v) { u8(v & 0xFF), u8(v >> 8); }
     void u32(std::uint32_t v) { u16(v & 0xFFFF), u16(v >> 16); }
@@ -57,9 +66,11 @@ void pixels(Bytes& b, const Image& image) {
     for (auto row = image.rbegin(); row != image.rend(); ++row) {
         int written = 0;
         for (int x = 0; x < width; x += 2, ++written)
-            b.u8(static_cast<std::uint8_t>((*row)[static_cast<std::size_t>(x)] << 4 |
-                                           (x + 1 < width ? (*row)[static_cast<std::size_t>(x + 1)] : 0)));
-        for (; written < stride; ++written) b.u8(0);
+            b.u8(static_cast<std::uint8_t>(
+                (*row)[static_cast<std::size_t>(x)] << 4 |
+                (x + 1 < width ? (*row)[static_cast<std::size_t>(x + 1)] : 0)));
+        for (; written < stride; ++written)
+            b.u8(0);
     }
 }
 
@@ -79,7 +90,8 @@ std::vector<std::uint8_t> icon_file(const Image& image) {
     b.u32(22);
     info_header(b, 32, 64, xor_size + and_size); // the height counts both planes
     pixels(b, image);
-    for (std::uint32_t i = 0; i < and_size; ++i) b.u8(0); // opaque everywhere
+    for (std::uint32_t i = 0; i < and_size; ++i)
+        b.u8(0); // opaque everywhere
     return b.data;
 }
 
@@ -103,7 +115,8 @@ void bars(Image& image, int top, int bottom, const std::vector<int>& widths,
     for (int y = top; y <= bottom; ++y) {
         int x = 0;
         for (std::size_t i = 0; i < widths.size(); ++i)
-            for (int k = 0; k < widths[i] && x < 32; ++k) image[static_cast<std::size_t>(y)][static_cast<std::size_t>(x++)] = colours[i];
+            for (int k = 0; k < widths[i] && x < 32; ++k)
+                image[static_cast<std::size_t>(y)][static_cast<std::size_t>(x++)] = colours[i];
     }
 }
 
@@ -141,9 +154,13 @@ Image logo() {
     Image image(height, std::vector<std::uint8_t>(width, DarkBlue));
     // A frame, the word in block letters with a shadow, and a strip of colour bars below.
     for (int x = 0; x < width; ++x)
-        for (int t = 0; t < 4; ++t) image[static_cast<std::size_t>(t)][static_cast<std::size_t>(x)] = image[static_cast<std::size_t>(height - 1 - t)][static_cast<std::size_t>(x)] = Grey;
+        for (int t = 0; t < 4; ++t)
+            image[static_cast<std::size_t>(t)][static_cast<std::size_t>(x)] =
+                image[static_cast<std::size_t>(height - 1 - t)][static_cast<std::size_t>(x)] = Grey;
     for (int y = 0; y < height; ++y)
-        for (int t = 0; t < 4; ++t) image[static_cast<std::size_t>(y)][static_cast<std::size_t>(t)] = image[static_cast<std::size_t>(y)][static_cast<std::size_t>(width - 1 - t)] = Grey;
+        for (int t = 0; t < 4; ++t)
+            image[static_cast<std::size_t>(y)][static_cast<std::size_t>(t)] =
+                image[static_cast<std::size_t>(y)][static_cast<std::size_t>(width - 1 - t)] = Grey;
     const std::string word = "KINETA";
     constexpr int scale = 10, gap = 10;
     const int word_width = static_cast<int>(word.size()) * (5 * scale + gap) - gap;
@@ -158,9 +175,11 @@ Image logo() {
                     if (g[gy * 5 + gx] != 'X') continue;
                     for (int py = 0; py < scale; ++py)
                         for (int px = 0; px < scale; ++px) {
-                            const int x = left + static_cast<int>(i) * (5 * scale + gap) + gx * scale + px + shift;
+                            const int x = left + static_cast<int>(i) * (5 * scale + gap) +
+                                          gx * scale + px + shift;
                             const int y = top + gy * scale + py + shift;
-                            image[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)] = colour;
+                            image[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)] =
+                                colour;
                         }
                 }
         }
@@ -168,15 +187,18 @@ Image logo() {
     const std::uint8_t strip[] = {White, Yellow, Cyan, Green, Magenta, Red, Blue};
     for (int y = 180; y < 250; ++y)
         for (int x = 30; x < width - 30; ++x)
-            image[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)] = strip[(x - 30) * 7 / (width - 60)];
+            image[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)] =
+                strip[(x - 30) * 7 / (width - 60)];
     for (int y = 262; y < 272; ++y)
-        for (int x = 30; x < width - 30; ++x) image[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)] = Cyan;
+        for (int x = 30; x < width - 30; ++x)
+            image[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)] = Cyan;
     return image;
 }
 
 bool save(const std::string& path, const std::vector<std::uint8_t>& bytes) {
     std::ofstream out(path, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
     return static_cast<bool>(out);
 }
 

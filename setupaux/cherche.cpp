@@ -30,8 +30,8 @@ const Programme programmes[NPROGRAMMES] = {
 char repertoires[NPROGRAMMES][95];
 char fichiergroupe[90];
 char nomgroupe[91];
-char ligne[96];   // command line as read (95 bytes and a terminator)
-char copie[96];   // working copy, cut at the directory
+char ligne[96]; // command line as read (95 bytes and a terminator)
+char copie[96]; // working copy, cut at the directory
 unsigned char item[40];
 WORD slots[MAXSLOTS];
 
@@ -47,7 +47,9 @@ WORD LitMot(crt::FILE* f, long position) {
     return static_cast<WORD>(mot[0] | mot[1] << 8);
 }
 
-void Copie(char* vers, std::size_t taille, const char* de) { std::snprintf(vers, taille, "%s", de); }
+void Copie(char* vers, std::size_t taille, const char* de) {
+    std::snprintf(vers, taille, "%s", de);
+}
 
 // Examines one program of the current item at position p; true when the search ends.
 bool ExamineProgramme(int k, int p, const LONG* tailles, const bool* connues, bool groupepropre) {
@@ -75,14 +77,16 @@ LONG CHERCHEKINETA(HWND hwnd, LPVOID strings, LPVOID numbers) {
     bool connues[NPROGRAMMES] = {};
     for (int k = 0; k < NPROGRAMMES; ++k)
         connues[k] = GetNumber(numbers, programmes[k].idtaille, &tailles[k]);
-    for (auto& r : repertoires) Copie(r, sizeof r, "NUL");
+    for (auto& r : repertoires)
+        Copie(r, sizeof r, "NUL");
     SetString(strings, ID_PREVIOUSDIR, "NUL");
 
     bool fin = false;
     for (int n = 1; n <= 49 && !fin; ++n) {
         char cle[16];
         std::snprintf(cle, sizeof cle, "group%d", n);
-        GetPrivateProfileString("Groups", cle, "NUL*", fichiergroupe, sizeof fichiergroupe, "PROGMAN.INI");
+        GetPrivateProfileString("Groups", cle, "NUL*", fichiergroupe, sizeof fichiergroupe,
+                                "PROGMAN.INI");
         crt::FILE* f = crt::fopen(fichiergroupe, "rb");
         if (f == nullptr) continue;
         LitBloc(f, LitMot(f, 22), nomgroupe, 90);
@@ -100,7 +104,8 @@ LONG CHERCHEKINETA(HWND hwnd, LPVOID strings, LPVOID numbers) {
             ligne[95] = '\0';
             Copie(copie, sizeof copie, ligne);
             int positions[NPROGRAMMES];
-            for (int k = 0; k < NPROGRAMMES; ++k) positions[k] = PosChaine(copie, programmes[k].fichier);
+            for (int k = 0; k < NPROGRAMMES; ++k)
+                positions[k] = PosChaine(copie, programmes[k].fichier);
             for (int k = 0; k < NPROGRAMMES && !fin; ++k)
                 fin = ExamineProgramme(k, positions[k], tailles, connues, groupepropre);
         }

@@ -32,18 +32,16 @@ BOOL CBSELECTDLGPROC(HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_COMMAND:
         if (wParam == IDC_OK) EndDialog(hDlg, IsDlgButtonChecked(hDlg, IDC_FULL) ? 1 : 0);
         return 1;
-    case WM_CLOSE:
-        EndDialog(hDlg, IsDlgButtonChecked(hDlg, IDC_FULL) ? 1 : 0);
-        return 1;
-    default:
-        return 0;
+    case WM_CLOSE: EndDialog(hDlg, IsDlgButtonChecked(hDlg, IDC_FULL) ? 1 : 0); return 1;
+    default: return 0;
     }
 }
 
 LONG SELECTCOLORBAR(HWND hwnd, LPVOID strings, LPVOID numbers) {
     (void)strings;
     const FARPROC lpProc = MakeProcInstance(reinterpret_cast<FARPROC>(CBSELECTDLGPROC), hInstDLL);
-    const int result = DialogBoxParam(hInstDLL, "CBSELECT", hwnd, reinterpret_cast<DLGPROC>(lpProc), 0);
+    const int result =
+        DialogBoxParam(hInstDLL, "CBSELECT", hwnd, reinterpret_cast<DLGPROC>(lpProc), 0);
     FreeProcInstance(lpProc);
     SetNumber(numbers, ID_COLORBAR, static_cast<LONG>(static_cast<WORD>(result)));
     return 0;

@@ -8,7 +8,7 @@ using setupaux_testing::NumberTable;
 using setupaux_testing::Setupaux;
 
 class ColorBarTest : public Setupaux {
-protected:
+  protected:
     std::int32_t choose(std::string_view script_keys) {
         load();
         keys(script_keys);
@@ -27,14 +27,14 @@ TEST_F(ColorBarTest, KeysAndResults) {
         std::int32_t result;
         std::size_t left; // keys the dialog did not take
     } cases[] = {
-        {"Enter", 0, 0},                         // 0: SMPTE is selected at first
-        {"Click:102 Click:107", 1, 0},           // 1
-        {"Click:102 Enter", 1, 0},               // 2: Enter is the default button
-        {"Click:102 Alt+F4", 1, 0},              // 3: close ends it like Ok
-        {"Esc Esc Enter", 0, 0},                 // 4: Escape leaves it open
-        {"Click:102 Click:106 Enter", 0, 0},     // 5
-        {"Click:102 Down Enter", 0, 0},          // 6: the arrow moves to the next radio button
-        {"Click:999 Enter y", 0, 1},             // 7: no such control
+        {"Enter", 0, 0},                     // 0: SMPTE is selected at first
+        {"Click:102 Click:107", 1, 0},       // 1
+        {"Click:102 Enter", 1, 0},           // 2: Enter is the default button
+        {"Click:102 Alt+F4", 1, 0},          // 3: close ends it like Ok
+        {"Esc Esc Enter", 0, 0},             // 4: Escape leaves it open
+        {"Click:102 Click:106 Enter", 0, 0}, // 5
+        {"Click:102 Down Enter", 0, 0},      // 6: the arrow moves to the next radio button
+        {"Click:999 Enter y", 0, 1},         // 7: no such control
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.keys);

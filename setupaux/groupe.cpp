@@ -13,8 +13,8 @@ constexpr UINT GRPM_SETARG = WM_USER + 2;
 constexpr char szClassName[] = "ModifierGrpWClass";
 constexpr std::size_t COMMAND_BLOCK = 1024;
 
-char repertoire[300];  // installation directory, id 1234
-char argument[100];    // text after VIEWFLIP.EXE, id 1235
+char repertoire[300]; // installation directory, id 1234
+char argument[100];   // text after VIEWFLIP.EXE, id 1235
 
 // The window procedure's own copies and the conversation's state.
 char grprepertoire[300];
@@ -31,7 +31,8 @@ void EnvoieCommande(HWND hwnd, const char* commande) {
 
 void EnvoieAddItem(HWND hwnd, const char* programme, const char* nom) {
     char commande[COMMAND_BLOCK];
-    std::snprintf(commande, sizeof commande, "[AddItem(%s\\%s, %s)]", grprepertoire, programme, nom);
+    std::snprintf(commande, sizeof commande, "[AddItem(%s\\%s, %s)]", grprepertoire, programme,
+                  nom);
     EnvoieCommande(hwnd, commande);
 }
 
@@ -67,8 +68,7 @@ void EtapeSuivante(HWND hwnd) {
         lpCommandes = nullptr;
         PostQuitMessage(1);
         break;
-    default:
-        break;
+    default: break;
     }
 }
 
@@ -97,8 +97,7 @@ LRESULT MODIFIERGRPWNDPROC(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam
     case GRPM_SETARG:
         CopieTexte(grpargument, sizeof grpargument, reinterpret_cast<const char*>(lParam));
         return 0;
-    default:
-        return DefWindowProc(hwnd, message, wParam, lParam);
+    default: return DefWindowProc(hwnd, message, wParam, lParam);
     }
 }
 
@@ -122,8 +121,7 @@ LONG MODIFIERGROUPE(HWND hwnd, LPVOID strings, LPVOID numbers) {
     RegisterClass(&wc);
 
     const HWND hGrp = CreateWindow(szClassName, "Modifier Groupe", WS_OVERLAPPEDWINDOW,
-                                   CW_USEDEFAULT, CW_USEDEFAULT, 377, 241, 0, 0, hInstDLL,
-                                   nullptr);
+                                   CW_USEDEFAULT, CW_USEDEFAULT, 377, 241, 0, 0, hInstDLL, nullptr);
     if (hGrp == 0) {
         UnregisterClass(szClassName, hInstDLL);
         return 0;

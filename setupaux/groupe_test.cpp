@@ -28,7 +28,7 @@ std::vector<std::string> expected_commands(const std::string& dir, const std::st
 }
 
 class GroupeTest : public Setupaux {
-protected:
+  protected:
     void SetUp() override {
         write("C/WINDOWS/PROGMAN.INI", "[Settings]\r\nWindow=0 0 640 480 1\r\n\r\n[Groups]\r\n");
         load();
@@ -36,7 +36,8 @@ protected:
     }
     std::vector<std::string> commands() {
         std::vector<std::string> sent;
-        for (const auto& d : events<win16::DdeEvent>()) sent.push_back(d.command);
+        for (const auto& d : events<win16::DdeEvent>())
+            sent.push_back(d.command);
         return sent;
     }
     win16::Group group_on_disk() {
@@ -44,7 +45,8 @@ protected:
         win16::GetPrivateProfileString("Groups", "Group1", "", path, sizeof path, "PROGMAN.INI");
         EXPECT_STREQ(path, "C:\\WINDOWS\\VENDAXKI.GRP");
         const std::string bytes = read("C/WINDOWS/VENDAXKI.GRP");
-        auto g = win16::read_group(std::span(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()));
+        auto g = win16::read_group(
+            std::span(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()));
         EXPECT_TRUE(g.has_value());
         return g.value_or(win16::Group{});
     }
@@ -57,8 +59,8 @@ TEST_F(GroupeTest, TheFourteenCommandsAndTheGroup) {
     const auto dde = events<win16::DdeEvent>();
     // ShowGroup(1) names no group and gives no show command: Program Manager refuses it,
     // and so the ReplaceItem commands of a fresh group, which have nothing to replace.
-    const std::vector<bool> positive = {true, false, false, true, false, true, false, true,
-                                        false, true, false, false, false, false};
+    const std::vector<bool> positive = {true, false, false, true,  false, true,  false,
+                                        true, false, true,  false, false, false, false};
     ASSERT_EQ(dde.size(), positive.size());
     for (std::size_t i = 0; i < dde.size(); ++i) {
         SCOPED_TRACE(i);
@@ -101,7 +103,8 @@ TEST_F(GroupeTest, LastMatchingEntryWinsAndLongArgumentIsCut) {
     script("MODIFIERGROUPE")(0, strings.data(), nullptr);
     ASSERT_EQ(commands().size(), 14u);
     EXPECT_EQ(commands()[3], "[AddItem(D:\\NEW\\KINETAHC.EXE, Homespun Composer)]");
-    EXPECT_EQ(commands()[9], "[AddItem(D:\\NEW\\VIEWFLIP.EXE " + std::string(99, 'a') + ", View Flip)]");
+    EXPECT_EQ(commands()[9],
+              "[AddItem(D:\\NEW\\VIEWFLIP.EXE " + std::string(99, 'a') + ", View Flip)]");
 }
 
 TEST_F(GroupeTest, NegativeAcknowledgementsStillAdvance) {
@@ -109,7 +112,8 @@ TEST_F(GroupeTest, NegativeAcknowledgementsStillAdvance) {
     StringTable strings({{1234, "C:\\VIDEO"}, {1235, "/x"}});
     EXPECT_EQ(script("MODIFIERGROUPE")(0, strings.data(), nullptr), 0);
     EXPECT_EQ(commands(), expected_commands("C:\\VIDEO", "/x"));
-    for (const auto& d : events<win16::DdeEvent>()) EXPECT_FALSE(d.positive) << d.command;
+    for (const auto& d : events<win16::DdeEvent>())
+        EXPECT_FALSE(d.positive) << d.command;
     EXPECT_FALSE(exists("C/WINDOWS/VENDAXKI.GRP"));
 }
 
@@ -131,7 +135,8 @@ TEST_F(GroupeTest, OldItemsAreRemoved) {
     win16::Group old;
     old.name = "Vendax Kineta";
     for (const char* name : {"Compacta!", "Deck Remote", "Notes", "Deck Remote"})
-        old.items.push_back({name, std::string("C:\\OLD\\") + name + ".EXE", "", 0, 0, 0, "", 0, false});
+        old.items.push_back(
+            {name, std::string("C:\\OLD\\") + name + ".EXE", "", 0, 0, 0, "", 0, false});
     const auto bytes = win16::write_group(old);
     write("C/WINDOWS/VENDAXKI.GRP", std::string(bytes.begin(), bytes.end()));
     write("C/WINDOWS/PROGMAN.INI", "[Groups]\r\nGroup1=C:\\WINDOWS\\VENDAXKI.GRP\r\n");
@@ -143,8 +148,10 @@ TEST_F(GroupeTest, OldItemsAreRemoved) {
     script("MODIFIERGROUPE")(0, strings.data(), nullptr);
     const win16::Group g = group_on_disk();
     std::vector<std::string> names;
-    for (const auto& i : g.items) names.push_back(i.name);
-    EXPECT_EQ(names, (std::vector<std::string>{"Notes", "Homespun Composer", "Deck Config", "Sound Levels", "View Flip"}));
+    for (const auto& i : g.items)
+        names.push_back(i.name);
+    EXPECT_EQ(names, (std::vector<std::string>{"Notes", "Homespun Composer", "Deck Config",
+                                               "Sound Levels", "View Flip"}));
 }
 
 class NoProgramManager : public Setupaux {};

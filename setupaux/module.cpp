@@ -8,7 +8,9 @@ namespace {
 // Ordinal 5 belongs to the run-time start-up code, which exports its stub there.
 void ExportedStub() {}
 
-template <class F> FARPROC proc(F f) { return reinterpret_cast<FARPROC>(f); }
+template <class F> FARPROC proc(F f) {
+    return reinterpret_cast<FARPROC>(f);
+}
 
 const win16::ExportEntry exports[] = {
     {1, "WEP", true, proc(WEP)},

@@ -21,22 +21,23 @@ TEST_F(ModuleTest, DefinitionAndExports) {
         const char* name;
         bool resident;
     } expected[] = {
-        {1, "WEP", true},               // 0
-        {2, "SWITCHERC", false},        // 1
-        {3, "GETWINVERSION", false},    // 2
-        {4, "CHERCHEKINETA", false},    // 3
-        {6, "MODIFIERGROUPE", false},   // 4
+        {1, "WEP", true},                 // 0
+        {2, "SWITCHERC", false},          // 1
+        {3, "GETWINVERSION", false},      // 2
+        {4, "CHERCHEKINETA", false},      // 3
+        {6, "MODIFIERGROUPE", false},     // 4
         {7, "MODIFIERGRPWNDPROC", false}, // 5
-        {8, "CBSELECTDLGPROC", false},  // 6
-        {9, "SELECTCOLORBAR", false},   // 7
+        {8, "CBSELECTDLGPROC", false},    // 6
+        {9, "SELECTCOLORBAR", false},     // 7
     };
     for (const auto& e : expected) {
         SCOPED_TRACE(e.name);
         const FARPROC by_name = win16::GetProcAddress(module_, e.name);
         ASSERT_NE(by_name, nullptr);
         EXPECT_EQ(win16::GetProcAddress(module_, MAKEINTRESOURCE(e.ordinal)), by_name);
-        const auto it = std::find_if(m->exports.begin(), m->exports.end(),
-                                     [&](const win16::ExportEntry& x) { return x.ordinal == e.ordinal; });
+        const auto it =
+            std::find_if(m->exports.begin(), m->exports.end(),
+                         [&](const win16::ExportEntry& x) { return x.ordinal == e.ordinal; });
         ASSERT_NE(it, m->exports.end());
         EXPECT_EQ(it->resident, e.resident);
     }
@@ -69,7 +70,8 @@ TEST_F(ModuleTest, WepAnswersOne) {
 
 TEST_F(ModuleTest, ImportsOnlyFromTheStandardModules) {
     load();
-    for (const char* name : {"KERNEL", "USER", "GDI", "MMSYSTEM"}) EXPECT_NE(win16::GetModuleHandle(name), 0);
+    for (const char* name : {"KERNEL", "USER", "GDI", "MMSYSTEM"})
+        EXPECT_NE(win16::GetModuleHandle(name), 0);
     EXPECT_TRUE(events<win16::ModuleEvent>().back().loaded);
 }
 

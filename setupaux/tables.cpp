@@ -6,14 +6,22 @@
 
 namespace {
 
-WORD word_at(const unsigned char* p) { return static_cast<WORD>(p[0] | p[1] << 8); }
+WORD word_at(const unsigned char* p) {
+    return static_cast<WORD>(p[0] | p[1] << 8);
+}
 
-const unsigned char* bytes(const void* table) { return static_cast<const unsigned char*>(table); }
-unsigned char* bytes(void* table) { return static_cast<unsigned char*>(table); }
+const unsigned char* bytes(const void* table) {
+    return static_cast<const unsigned char*>(table);
+}
+unsigned char* bytes(void* table) {
+    return static_cast<unsigned char*>(table);
+}
 
 } // namespace
 
-unsigned TableCount(const void* table) { return table ? word_at(bytes(table)) : 0; }
+unsigned TableCount(const void* table) {
+    return table ? word_at(bytes(table)) : 0;
+}
 
 char* StringText(void* strings, unsigned i) {
     return reinterpret_cast<char*>(bytes(strings) + 2 + STRING_ENTRY * i);

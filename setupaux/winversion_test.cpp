@@ -78,9 +78,10 @@ struct Driver {
 };
 
 class SwitcherTest : public Setupaux {
-protected:
+  protected:
     SwitcherTest() {
-        win16::register_builtin_driver("TESTSWI", [](const win16::Settings&) -> DRIVERPROC { return Driver::proc; });
+        win16::register_builtin_driver(
+            "TESTSWI", [](const win16::Settings&) -> DRIVERPROC { return Driver::proc; });
         Driver::messages.clear();
         Driver::query_answer = 0;
         Driver::close_answer = 1;
@@ -123,9 +124,9 @@ TEST_F(SwitcherTest, AnswersToTheQuery) {
         bool configured;
     } cases[] = {
         {0, {"Configuration option not available."}, false}, // 0
-        {2, {}, false},                                       // 1: neither box nor dialog
-        {-1, {}, false},                                      // 2
-        {1, {}, true},                                        // 3
+        {2, {}, false},                                      // 1: neither box nor dialog
+        {-1, {}, false},                                     // 2
+        {1, {}, true},                                       // 3
     };
     load();
     const HWND caller = caller_window();
@@ -137,7 +138,8 @@ TEST_F(SwitcherTest, AnswersToTheQuery) {
         keys("Enter");
         EXPECT_EQ(script("SWITCHERC")(caller, nullptr, nullptr), 0);
         EXPECT_EQ(boxes(), c.boxes);
-        const bool configured = std::count(Driver::messages.begin(), Driver::messages.end(), DRV_CONFIGURE) == 1;
+        const bool configured =
+            std::count(Driver::messages.begin(), Driver::messages.end(), DRV_CONFIGURE) == 1;
         EXPECT_EQ(configured, c.configured);
         EXPECT_EQ(std::count(Driver::messages.begin(), Driver::messages.end(), DRV_CLOSE), 1)
             << "the driver is closed on every path";

@@ -68,8 +68,10 @@ TEST(WindowsScenario, SetupProgramInstallsAndMakesTheGroup) {
     ASSERT_EQ(run.result.status, 0) << run.result.err;
     ASSERT_TRUE(run.report.contains("windows")) << run.report.dump();
     std::vector<std::string> functions;
-    for (const auto& call : events(run.report, "script")) functions.push_back(call["function"]);
-    EXPECT_EQ(functions, (std::vector<std::string>{"GETWINVERSION", "CHERCHEKINETA", "MODIFIERGROUPE", "SELECTCOLORBAR"}));
+    for (const auto& call : events(run.report, "script"))
+        functions.push_back(call["function"]);
+    EXPECT_EQ(functions, (std::vector<std::string>{"GETWINVERSION", "CHERCHEKINETA",
+                                                   "MODIFIERGROUPE", "SELECTCOLORBAR"}));
     const auto dde = events(run.report, "dde");
     ASSERT_EQ(dde.size(), 14u);
     EXPECT_EQ(dde[0]["command"], "[CreateGroup(Vendax Kineta)]");
@@ -77,15 +79,19 @@ TEST(WindowsScenario, SetupProgramInstallsAndMakesTheGroup) {
     EXPECT_EQ(dde[0]["ack"], "positive");
 
     const std::string grp = read_file(pc / "C" / "WINDOWS" / "VENDAXKI.GRP");
-    EXPECT_EQ(item_commands(grp), (std::vector<std::string>{
-                                      "C:\\KINETA\\KINETAHC.EXE", "C:\\KINETA\\DECKCONF.EXE",
-                                      "C:\\KINETA\\SNDLEVEL.EXE", "C:\\KINETA\\VIEWFLIP.EXE /NTSC"}));
-    EXPECT_NE(read_file(pc / "C" / "WINDOWS" / "PROGMAN.INI").find("Group4=C:\\WINDOWS\\VENDAXKI.GRP"), std::string::npos);
+    EXPECT_EQ(
+        item_commands(grp),
+        (std::vector<std::string>{"C:\\KINETA\\KINETAHC.EXE", "C:\\KINETA\\DECKCONF.EXE",
+                                  "C:\\KINETA\\SNDLEVEL.EXE", "C:\\KINETA\\VIEWFLIP.EXE /NTSC"}));
+    EXPECT_NE(
+        read_file(pc / "C" / "WINDOWS" / "PROGMAN.INI").find("Group4=C:\\WINDOWS\\VENDAXKI.GRP"),
+        std::string::npos);
     for (const char* program : {"KINETAHC.EXE", "DECKCONF.EXE", "SNDLEVEL.EXE", "VIEWFLIP.EXE"}) {
         SCOPED_TRACE(program);
         EXPECT_EQ(read_file(pc / "C" / "KINETA" / program), read_file(pc / "A" / program));
     }
-    EXPECT_EQ(read_file(pc / "C" / "KINETA" / "KINETAHC.INI"), "[Prepare Tape]\r\nColorBars=smpte\r\n");
+    EXPECT_EQ(read_file(pc / "C" / "KINETA" / "KINETAHC.INI"),
+              "[Prepare Tape]\r\nColorBars=smpte\r\n");
 }
 
 TEST(WindowsScenario, SecondInstallationFindsTheDirectory) {
@@ -98,7 +104,8 @@ TEST(WindowsScenario, SecondInstallationFindsTheDirectory) {
     ASSERT_GE(calls.size(), 2u);
     EXPECT_EQ(calls[1]["function"], "CHERCHEKINETA");
     EXPECT_EQ(string_after(calls[1], 8000), "C:\\KINETA");
-    EXPECT_EQ(read_file(pc / "C" / "KINETA" / "KINETAHC.INI"), "[Prepare Tape]\r\nColorBars=full\r\n");
+    EXPECT_EQ(read_file(pc / "C" / "KINETA" / "KINETAHC.INI"),
+              "[Prepare Tape]\r\nColorBars=full\r\n");
     EXPECT_EQ(item_commands(read_file(pc / "C" / "WINDOWS" / "VENDAXKI.GRP")).size(), 4u)
         << "the items are replaced, not added again";
 }
@@ -111,9 +118,9 @@ TEST(WindowsScenario, WholeInstallationTwice) {
     TempDir dir;
     const fs::path pc = new_pc(dir, "pc");
     auto install = [&](const std::string& keys) {
-        const Result result = kineta_pc({"run", pc.string(), "--keys", keys, "--report",
-                                         (dir / "report.json").string()},
-                                        dir.path());
+        const Result result = kineta_pc(
+            {"run", pc.string(), "--keys", keys, "--report", (dir / "report.json").string()},
+            dir.path());
         EXPECT_EQ(result.status, 0) << result.err;
         return read_json(dir / "report.json");
     };
@@ -123,11 +130,13 @@ TEST(WindowsScenario, WholeInstallationTwice) {
     EXPECT_EQ(first["runs"][2]["program"], "C:\\WINDOWS\\WIN.COM");
     EXPECT_EQ(first["runs"][2]["end"], "exit");
     // VIEWFLIP's argument follows the video standard setup wrote into KHCINS.INI.
-    const bool pal = read_file(pc / "C" / "WINDOWS" / "KHCINS.INI").find("type=pal") != std::string::npos;
-    EXPECT_EQ(item_commands(read_file(pc / "C" / "WINDOWS" / "VENDAXKI.GRP")),
-              (std::vector<std::string>{"C:\\KINETA\\KINETAHC.EXE", "C:\\KINETA\\DECKCONF.EXE",
-                                        "C:\\KINETA\\SNDLEVEL.EXE",
-                                        std::string("C:\\KINETA\\VIEWFLIP.EXE ") + (pal ? "/PAL" : "/NTSC")}));
+    const bool pal =
+        read_file(pc / "C" / "WINDOWS" / "KHCINS.INI").find("type=pal") != std::string::npos;
+    EXPECT_EQ(
+        item_commands(read_file(pc / "C" / "WINDOWS" / "VENDAXKI.GRP")),
+        (std::vector<std::string>{
+            "C:\\KINETA\\KINETAHC.EXE", "C:\\KINETA\\DECKCONF.EXE", "C:\\KINETA\\SNDLEVEL.EXE",
+            std::string("C:\\KINETA\\VIEWFLIP.EXE ") + (pal ? "/PAL" : "/NTSC")}));
 
     const auto second = install("n Enter n Enter");
     const auto calls = events(second, "script");
@@ -167,7 +176,8 @@ TEST(WindowsScenario, ProgramManagerRefusingCommands) {
     ASSERT_EQ(run.result.status, 0) << run.result.err;
     const auto dde = events(run.report, "dde");
     ASSERT_EQ(dde.size(), 14u);
-    for (const auto& d : dde) EXPECT_EQ(d["ack"], "negative");
+    for (const auto& d : dde)
+        EXPECT_EQ(d["ack"], "negative");
     EXPECT_FALSE(fs::exists(pc / "C" / "WINDOWS" / "VENDAXKI.GRP"));
 }
 

@@ -30,7 +30,9 @@ void put_word(std::vector<unsigned char>& b, std::size_t at, unsigned v) {
     b[at] = static_cast<unsigned char>(v);
     b[at + 1] = static_cast<unsigned char>(v >> 8);
 }
-unsigned word_at(const std::vector<unsigned char>& b, std::size_t at) { return b[at] | b[at + 1] << 8; }
+unsigned word_at(const std::vector<unsigned char>& b, std::size_t at) {
+    return b[at] | b[at + 1] << 8;
+}
 
 std::string directory_of(std::string_view path) {
     const auto slash = path.find_last_of('\\');
@@ -56,7 +58,8 @@ bool copy_file(const std::string& from, const std::string& to) {
     char chunk[4096];
     std::size_t n;
     bool ok = true;
-    while ((n = dos::fread(chunk, 1, sizeof chunk, in)) > 0) ok = ok && dos::fwrite(chunk, 1, n, out) == n;
+    while ((n = dos::fread(chunk, 1, sizeof chunk, in)) > 0)
+        ok = ok && dos::fwrite(chunk, 1, n, out) == n;
     dos::fclose(in);
     return dos::fclose(out) == 0 && ok;
 }
@@ -85,7 +88,8 @@ void VariableTables::add_number(WORD id, std::int32_t value) {
     const std::size_t at = numbers_.size();
     numbers_.resize(at + 6, 0);
     const auto v = static_cast<std::uint32_t>(value);
-    for (int b = 0; b < 4; ++b) numbers_[at + static_cast<std::size_t>(b)] = static_cast<unsigned char>(v >> (8 * b));
+    for (int b = 0; b < 4; ++b)
+        numbers_[at + static_cast<std::size_t>(b)] = static_cast<unsigned char>(v >> (8 * b));
     put_word(numbers_, at + 4, id);
     put_word(numbers_, 0, word_at(numbers_, 0) + 1);
 }
@@ -95,12 +99,14 @@ win16::VariableTables VariableTables::snapshot() const {
     for (unsigned i = 0; i < word_at(strings_, 0); ++i) {
         const auto* e = strings_.data() + 2 + 258 * i;
         t.strings.push_back({static_cast<WORD>(e[256] | e[257] << 8),
-                             std::string(reinterpret_cast<const char*>(e), strnlen(reinterpret_cast<const char*>(e), 256))});
+                             std::string(reinterpret_cast<const char*>(e),
+                                         strnlen(reinterpret_cast<const char*>(e), 256))});
     }
     for (unsigned i = 0; i < word_at(numbers_, 0); ++i) {
         const auto* e = numbers_.data() + 2 + 6 * i;
         t.numbers.push_back({static_cast<WORD>(e[4] | e[5] << 8),
-                             static_cast<std::int32_t>(e[0] | e[1] << 8 | e[2] << 16 | static_cast<std::uint32_t>(e[3]) << 24)});
+                             static_cast<std::int32_t>(e[0] | e[1] << 8 | e[2] << 16 |
+                                                       static_cast<std::uint32_t>(e[3]) << 24)});
     }
     return t;
 }
@@ -158,7 +164,8 @@ int vdxsetup_main(int argc, char** argv) {
     tables.add_number(1000, 0);
     tables.add_number(4000, 0);
     for (std::size_t i = 0; i < 4; ++i)
-        tables.add_number(size_ids[i], static_cast<std::int32_t>(file_size(disk + "\\" + programs[i])));
+        tables.add_number(size_ids[i],
+                          static_cast<std::int32_t>(file_size(disk + "\\" + programs[i])));
     tables.add_string(8000, "NUL");
 
     call_script(setupaux, "GETWINVERSION", window, tables);
@@ -171,7 +178,8 @@ int vdxsetup_main(int argc, char** argv) {
 
     call_script(setupaux, "CHERCHEKINETA", window, tables);
     std::string directory = tables.string(8000);
-    if (directory.empty() || win16::lstrcmpi(directory.c_str(), "NUL") == 0) directory = default_directory;
+    if (directory.empty() || win16::lstrcmpi(directory.c_str(), "NUL") == 0)
+        directory = default_directory;
 
     make_directories(directory);
     for (const char* program : programs)
@@ -188,7 +196,8 @@ int vdxsetup_main(int argc, char** argv) {
     call_script(setupaux, "SELECTCOLORBAR", window, tables);
     const std::string settings = directory + "\\KINETAHC.INI";
     win16::WritePrivateProfileString("Prepare Tape", "ColorBars",
-                                     tables.number(4000, 0) == 1 ? "full" : "smpte", settings.c_str());
+                                     tables.number(4000, 0) == 1 ? "full" : "smpte",
+                                     settings.c_str());
 
     if (nvreset >= 32) {
         if (win16::MessageBox(window,
@@ -200,7 +209,8 @@ int vdxsetup_main(int argc, char** argv) {
     }
 
     const std::string done = "The installation of KINETA Homespun Composer is complete.\n"
-                             "The programs are in " + directory + ".";
+                             "The programs are in " +
+                             directory + ".";
     win16::MessageBox(window, done.c_str(), caption, MB_OK | MB_ICONINFORMATION);
     win16::FreeLibrary(setupaux);
     win16::DestroyWindow(window);

@@ -13,7 +13,7 @@ int vdxsetup_main(int argc, char** argv);
 
 // The caller's two variable tables, laid out in bytes as the script functions read them.
 class VariableTables {
-public:
+  public:
     void add_string(WORD id, std::string_view text);
     void add_number(WORD id, std::int32_t value);
     void* strings() { return strings_.data(); }
@@ -22,7 +22,7 @@ public:
     std::int32_t number(WORD id, std::int32_t fallback) const;
     win16::VariableTables snapshot() const;
 
-private:
+  private:
     std::vector<unsigned char> strings_{0, 0};
     std::vector<unsigned char> numbers_{0, 0};
 };

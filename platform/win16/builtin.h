@@ -15,7 +15,8 @@ struct BuiltinExport {
     FARPROC proc;
 };
 
-void register_builtin_module(std::string name, std::string file, std::vector<BuiltinExport> exports);
+void register_builtin_module(std::string name, std::string file,
+                             std::vector<BuiltinExport> exports);
 void install_builtin_modules(System& system);
 
 // The switcher card's driver (switcher_driver.cpp).

@@ -9,9 +9,9 @@ namespace win16 {
 
 namespace {
 
-constexpr int desktop_colour = 3;  // cyan
-constexpr int window_colour = 7;   // light grey
-constexpr int caption_colour = 1;  // blue
+constexpr int desktop_colour = 3; // cyan
+constexpr int window_colour = 7;  // light grey
+constexpr int caption_colour = 1; // blue
 
 int column_of(const System& s, int x) {
     return std::clamp(x * 80 / std::max(s.settings().screen_width, 1), 0, 79) + 1;
@@ -26,16 +26,19 @@ void text_at(int column, int row, std::string text, int right) {
     if (static_cast<int>(text.size()) > room) text.resize(static_cast<std::size_t>(room));
     std::erase(text, '&');
     conio::gotoxy(column, row);
-    for (char c : text) conio::putch(static_cast<unsigned char>(c) < 0x20 ? ' ' : c);
+    for (char c : text)
+        conio::putch(static_cast<unsigned char>(c) < 0x20 ? ' ' : c);
 }
 
 void fill(int left, int top, int right, int bottom, int background) {
     conio::textbackground(background);
-    for (int row = top; row <= bottom; ++row) text_at(left, row, std::string(static_cast<std::size_t>(right - left + 1), ' '), right);
+    for (int row = top; row <= bottom; ++row)
+        text_at(left, row, std::string(static_cast<std::size_t>(right - left + 1), ' '), right);
 }
 
 void draw_window(System& s, const Window& w) {
-    const int left = column_of(s, w.rect.left), right = std::max(column_of(s, w.rect.right - 1), left + 10);
+    const int left = column_of(s, w.rect.left),
+              right = std::max(column_of(s, w.rect.right - 1), left + 10);
     const int top = row_of(s, w.rect.top), bottom = std::max(row_of(s, w.rect.bottom - 1), top + 3);
     conio::textcolor(0);
     fill(left, top, right, bottom, window_colour);
@@ -74,7 +77,8 @@ void draw_window(System& s, const Window& w) {
                 if (cut == std::string::npos || cut == 0) cut = static_cast<std::size_t>(width);
             }
             text_at(col, r++, label.substr(0, cut), right - 1);
-            label = label.substr(std::min(label.size(), cut + (cut < label.size() && label[cut] == ' ' ? 1 : 0)));
+            label = label.substr(
+                std::min(label.size(), cut + (cut < label.size() && label[cut] == ' ' ? 1 : 0)));
         }
     }
 }

@@ -16,24 +16,32 @@ namespace win16 {
 
 namespace {
 
-System& sys() { return current_system(); }
+System& sys() {
+    return current_system();
+}
 
 constexpr DWORD DC_HASDEFID = 0x534B;
 constexpr char dialog_class[] = "#32770";
 
-bool is_button(const Window& w) { return equal_nocase(w.class_name, "BUTTON"); }
-DWORD button_kind(const Window& w) { return w.style & 0x0F; }
+bool is_button(const Window& w) {
+    return equal_nocase(w.class_name, "BUTTON");
+}
+DWORD button_kind(const Window& w) {
+    return w.style & 0x0F;
+}
 bool is_push_button(const Window& w) {
     return is_button(w) && (button_kind(w) == BS_PUSHBUTTON || button_kind(w) == BS_DEFPUSHBUTTON);
 }
 bool is_radio(const Window& w) {
-    return is_button(w) && (button_kind(w) == BS_RADIOBUTTON || button_kind(w) == BS_AUTORADIOBUTTON);
+    return is_button(w) &&
+           (button_kind(w) == BS_RADIOBUTTON || button_kind(w) == BS_AUTORADIOBUTTON);
 }
 
 // Controls in creation order (their handles grow with it).
 std::vector<Window*> controls(HWND dialog) {
     std::vector<Window*> found;
-    for (HWND h : sys().children(dialog)) found.push_back(sys().window(h));
+    for (HWND h : sys().children(dialog))
+        found.push_back(sys().window(h));
     return found;
 }
 
@@ -44,9 +52,11 @@ std::vector<Window*> group_of(HWND dialog, HWND control) {
     auto at = std::find_if(all.begin(), all.end(), [&](Window* w) { return w->handle == control; });
     if (at == all.end()) return {};
     auto first = at;
-    while (first != all.begin() && !((*first)->style & WS_GROUP)) --first;
+    while (first != all.begin() && !((*first)->style & WS_GROUP))
+        --first;
     auto last = first + 1;
-    while (last != all.end() && !((*last)->style & WS_GROUP)) ++last;
+    while (last != all.end() && !((*last)->style & WS_GROUP))
+        ++last;
     return {first, last};
 }
 
@@ -68,10 +78,8 @@ LRESULT dialog_class_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam)
             if (is_button(*c) && button_kind(*c) == BS_DEFPUSHBUTTON)
                 return static_cast<LRESULT>(MAKELPARAM(static_cast<WORD>(c->id), DC_HASDEFID));
         return 0;
-    case WM_INITDIALOG:
-        return 1;
-    default:
-        return DefWindowProc(hwnd, message, wparam, lparam);
+    case WM_INITDIALOG: return 1;
+    default: return DefWindowProc(hwnd, message, wparam, lparam);
     }
 }
 
@@ -103,7 +111,8 @@ void click(HWND dialog, Window& control) {
 }
 
 void command(HWND dialog, int id) {
-    SendMessage(dialog, WM_COMMAND, static_cast<WPARAM>(id), MAKELPARAM(GetDlgItem(dialog, id), BN_CLICKED));
+    SendMessage(dialog, WM_COMMAND, static_cast<WPARAM>(id),
+                MAKELPARAM(GetDlgItem(dialog, id), BN_CLICKED));
 }
 
 char mnemonic(const std::string& text) {
@@ -141,11 +150,13 @@ void modal_key(System& s, HWND modal, const dos::Key& key) {
             auto at = std::find(group.begin(), group.end(), focus);
             if (group.empty() || at == group.end()) return;
             const auto index = static_cast<std::size_t>(at - group.begin());
-            const std::size_t next = back ? (index + group.size() - 1) % group.size()
-                                          : (index + 1) % group.size();
+            const std::size_t next =
+                back ? (index + group.size() - 1) % group.size() : (index + 1) % group.size();
             Window* target = group[next];
-            if (is_radio(*target)) click(modal, *target);
-            else SetFocus(target->handle);
+            if (is_radio(*target))
+                click(modal, *target);
+            else
+                SetFocus(target->handle);
         }
         return;
     }
@@ -159,15 +170,14 @@ void modal_key(System& s, HWND modal, const dos::Key& key) {
         command(modal, HIWORD(def) == DC_HASDEFID ? LOWORD(def) : IDOK);
         return;
     }
-    case 0x1B:
-        command(modal, IDCANCEL);
-        return;
+    case 0x1B: command(modal, IDCANCEL); return;
     case '\t': {
         auto all = controls(modal);
         std::erase_if(all, [](Window* w) { return !(w->style & WS_TABSTOP) || !w->enabled; });
         if (all.empty()) return;
         auto at = std::find(all.begin(), all.end(), focus);
-        const std::size_t next = at == all.end() ? 0 : static_cast<std::size_t>(at - all.begin() + 1) % all.size();
+        const std::size_t next =
+            at == all.end() ? 0 : static_cast<std::size_t>(at - all.begin() + 1) % all.size();
         SetFocus(all[next]->handle);
         return;
     }
@@ -220,18 +230,18 @@ HWND create_dialog(System& s, const DialogTemplate& t, HINSTANCE instance, HWND 
         y += o->rect.top;
     }
     const HWND dialog = CreateWindow(dialog_class, t.caption.c_str(), t.style & ~WS_VISIBLE, x, y,
-                                     client_w + 2 * frame, client_h + 2 * frame + caption, owner,
-                                     0, instance, nullptr);
+                                     client_w + 2 * frame, client_h + 2 * frame + caption, owner, 0,
+                                     instance, nullptr);
     if (!dialog) return 0;
     Window* w = s.window(dialog);
     w->dialog = std::make_unique<DialogState>();
     w->dialog->proc = proc;
     w->dialog->owner = owner;
     for (const auto& c : t.controls) {
-        const HWND control = CreateWindow(
-            c.class_name.c_str(), c.text.c_str(), c.style | WS_CHILD, c.x * dialog_base_x / 4,
-            c.y * dialog_base_y / 8, c.cx * dialog_base_x / 4, c.cy * dialog_base_y / 8, dialog,
-            static_cast<HMENU>(c.id), instance, nullptr);
+        const HWND control = CreateWindow(c.class_name.c_str(), c.text.c_str(), c.style | WS_CHILD,
+                                          c.x * dialog_base_x / 4, c.y * dialog_base_y / 8,
+                                          c.cx * dialog_base_x / 4, c.cy * dialog_base_y / 8,
+                                          dialog, static_cast<HMENU>(c.id), instance, nullptr);
         if (!control) {
             DestroyWindow(dialog);
             return 0;
@@ -265,7 +275,8 @@ int run_dialog(System& s, HWND dialog, LPARAM init) {
             auto& stack = s.modal_stack();
             std::erase(stack, dialog);
             bool enable_owner = true;
-            if (Window* d = s.window(dialog); d && d->dialog) enable_owner = d->dialog->owner_was_enabled;
+            if (Window* d = s.window(dialog); d && d->dialog)
+                enable_owner = d->dialog->owner_was_enabled;
             if (Window* o = s.window(owner); o && enable_owner) o->enabled = true;
             if (s.window(dialog)) DestroyWindow(dialog);
             s.set_focus(s.window(focus) ? focus : 0);
@@ -327,7 +338,9 @@ HWND GetDlgItem(HWND dialog, int id) {
     return 0;
 }
 
-void SetDlgItemText(HWND dialog, int id, LPCSTR text) { SetWindowText(GetDlgItem(dialog, id), text); }
+void SetDlgItemText(HWND dialog, int id, LPCSTR text) {
+    SetWindowText(GetDlgItem(dialog, id), text);
+}
 
 int GetDlgItemText(HWND dialog, int id, LPSTR buffer, int size) {
     return GetWindowText(GetDlgItem(dialog, id), buffer, size);
@@ -360,7 +373,8 @@ struct BoxButton {
 std::vector<BoxButton> box_buttons(UINT style) {
     switch (style & MB_TYPEMASK) {
     case MB_OKCANCEL: return {{IDOK, "OK"}, {IDCANCEL, "Cancel"}};
-    case MB_ABORTRETRYIGNORE: return {{IDABORT, "&Abort"}, {IDRETRY, "&Retry"}, {IDIGNORE, "&Ignore"}};
+    case MB_ABORTRETRYIGNORE:
+        return {{IDABORT, "&Abort"}, {IDRETRY, "&Retry"}, {IDIGNORE, "&Ignore"}};
     case MB_YESNOCANCEL: return {{IDYES, "&Yes"}, {IDNO, "&No"}, {IDCANCEL, "Cancel"}};
     case MB_YESNO: return {{IDYES, "&Yes"}, {IDNO, "&No"}};
     case MB_RETRYCANCEL: return {{IDRETRY, "&Retry"}, {IDCANCEL, "Cancel"}};
@@ -372,13 +386,16 @@ BOOL message_box_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
     (void)lparam;
     if (message == WM_CLOSE) {
         // Closing counts as Cancel, or as OK in a box that has only OK; otherwise nothing.
-        if (GetDlgItem(hwnd, IDCANCEL)) EndDialog(hwnd, IDCANCEL);
-        else if (GetDlgItem(hwnd, IDOK) && !GetDlgItem(hwnd, IDYES)) EndDialog(hwnd, IDOK);
+        if (GetDlgItem(hwnd, IDCANCEL))
+            EndDialog(hwnd, IDCANCEL);
+        else if (GetDlgItem(hwnd, IDOK) && !GetDlgItem(hwnd, IDYES))
+            EndDialog(hwnd, IDOK);
         return 1;
     }
     if (message != WM_COMMAND) return 0;
     const int id = wparam;
-    if (GetDlgItem(hwnd, id)) EndDialog(hwnd, id);
+    if (GetDlgItem(hwnd, id))
+        EndDialog(hwnd, id);
     else if (id == IDCANCEL && GetDlgItem(hwnd, IDOK) && !GetDlgItem(hwnd, IDYES) &&
              !GetDlgItem(hwnd, IDRETRY))
         EndDialog(hwnd, IDOK);
@@ -393,8 +410,8 @@ int MessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT style) {
     const std::string body = text ? text : "";
     const std::string title = caption ? caption : "Error";
     const auto buttons = box_buttons(style);
-    const int width = std::clamp(static_cast<int>(body.size()) * 6 + 80, 180,
-                                 s.settings().screen_width - 40);
+    const int width =
+        std::clamp(static_cast<int>(body.size()) * 6 + 80, 180, s.settings().screen_width - 40);
     const int height = 120;
     const int x = (s.settings().screen_width - width) / 2;
     const int y = (s.settings().screen_height - height) / 2;
@@ -417,30 +434,30 @@ int MessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT style) {
                      64, 24, box, static_cast<HMENU>(buttons[i].id), 0, nullptr);
     }
     const int result = [&] {
-      try {
-        Window* b = s.window(box);
-        const HWND owner_handle = b->dialog->owner;
-        if (Window* o = s.window(owner_handle)) {
-            b->dialog->owner_was_enabled = o->enabled;
-            o->enabled = false;
+        try {
+            Window* b = s.window(box);
+            const HWND owner_handle = b->dialog->owner;
+            if (Window* o = s.window(owner_handle)) {
+                b->dialog->owner_was_enabled = o->enabled;
+                o->enabled = false;
+            }
+            const HWND previous_focus = s.focus();
+            s.modal_stack().push_back(box);
+            // The default button has the focus, so Enter presses it.
+            SetFocus(GetDlgItem(box, buttons[default_index].id));
+            run_modal_loop(s, box);
+            std::erase(s.modal_stack(), box);
+            Window* done = s.window(box);
+            const int r = done && done->dialog ? done->dialog->result : 0;
+            const bool enable = !done || !done->dialog || done->dialog->owner_was_enabled;
+            if (Window* o = s.window(owner_handle); o && enable) o->enabled = true;
+            if (done) DestroyWindow(box);
+            s.set_focus(s.window(previous_focus) ? previous_focus : 0);
+            return r;
+        } catch (...) {
+            s.record(MessageBoxEvent{title, body, style, 0, false});
+            throw;
         }
-        const HWND previous_focus = s.focus();
-        s.modal_stack().push_back(box);
-        // The default button has the focus, so Enter presses it.
-        SetFocus(GetDlgItem(box, buttons[default_index].id));
-        run_modal_loop(s, box);
-        std::erase(s.modal_stack(), box);
-        Window* done = s.window(box);
-        const int r = done && done->dialog ? done->dialog->result : 0;
-        const bool enable = !done || !done->dialog || done->dialog->owner_was_enabled;
-        if (Window* o = s.window(owner_handle); o && enable) o->enabled = true;
-        if (done) DestroyWindow(box);
-        s.set_focus(s.window(previous_focus) ? previous_focus : 0);
-        return r;
-      } catch (...) {
-        s.record(MessageBoxEvent{title, body, style, 0, false});
-        throw;
-      }
     }();
     s.record(MessageBoxEvent{title, body, style, result});
     return result;

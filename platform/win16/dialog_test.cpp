@@ -15,17 +15,17 @@ TEST_F(MessageBoxTest, KeysAndResults) {
         int result;
         std::size_t left;
     } cases[] = {
-        {MB_OK, "Enter", IDOK, 0},                         // 0
-        {MB_OK, "Esc", IDOK, 0},                           // 1: Escape in an OK box is OK
-        {MB_OKCANCEL, "Esc", IDCANCEL, 0},                 // 2
-        {MB_YESNO, "y", IDYES, 0},                         // 3: underlined letters
-        {MB_YESNO, "N", IDNO, 0},                          // 4
-        {MB_YESNO, "Esc Enter", IDYES, 0},                 // 5: no Cancel: Escape does nothing
-        {MB_YESNO | MB_DEFBUTTON2, "Enter", IDNO, 0},      // 6
-        {MB_YESNOCANCEL, "Alt+F4", IDCANCEL, 0},           // 7
-        {MB_RETRYCANCEL, "Click:4", IDRETRY, 0},           // 8
-        {MB_ABORTRETRYIGNORE, "Tab Enter", IDRETRY, 0},    // 9: Tab moves the focus
-        {MB_OK, "Click:2 x Enter", IDOK, 0},               // 10: no such button, no such letter
+        {MB_OK, "Enter", IDOK, 0},                      // 0
+        {MB_OK, "Esc", IDOK, 0},                        // 1: Escape in an OK box is OK
+        {MB_OKCANCEL, "Esc", IDCANCEL, 0},              // 2
+        {MB_YESNO, "y", IDYES, 0},                      // 3: underlined letters
+        {MB_YESNO, "N", IDNO, 0},                       // 4
+        {MB_YESNO, "Esc Enter", IDYES, 0},              // 5: no Cancel: Escape does nothing
+        {MB_YESNO | MB_DEFBUTTON2, "Enter", IDNO, 0},   // 6
+        {MB_YESNOCANCEL, "Alt+F4", IDCANCEL, 0},        // 7
+        {MB_RETRYCANCEL, "Click:4", IDRETRY, 0},        // 8
+        {MB_ABORTRETRYIGNORE, "Tab Enter", IDRETRY, 0}, // 9: Tab moves the focus
+        {MB_OK, "Click:2 x Enter", IDOK, 0},            // 10: no such button, no such letter
     };
     start();
     for (std::size_t i = 0; i < std::size(cases); ++i) {
@@ -68,7 +68,7 @@ TEST_F(MessageBoxTest, OwnerIsDisabledWhileUp) {
 
 // A module of the test's own with a resource script, as a DLL's would be.
 class DialogTest : public testing::TestWindows {
-protected:
+  protected:
     void SetUp() override {
         start();
         auto m = std::make_unique<Module>();
@@ -100,9 +100,11 @@ END
         if (message == WM_COMMAND) {
             log.push_back("command " + std::to_string(wparam));
             if (wparam == IDOK || wparam == IDCANCEL)
-                EndDialog(dialog, wparam == IDOK ? 100 + static_cast<int>(IsDlgButtonChecked(dialog, 10)) * 10 +
-                                                       static_cast<int>(IsDlgButtonChecked(dialog, 12))
-                                                 : -2);
+                EndDialog(dialog, wparam == IDOK
+                                      ? 100 +
+                                            static_cast<int>(IsDlgButtonChecked(dialog, 10)) * 10 +
+                                            static_cast<int>(IsDlgButtonChecked(dialog, 12))
+                                      : -2);
             return 1;
         }
         return 0;
@@ -116,14 +118,14 @@ TEST_F(DialogTest, KeysAndResults) {
         const char* keys;
         int result;
     } cases[] = {
-        {"Enter", 100},                    // 0: the default button
-        {"Click:10 Enter", 110},           // 1
-        {"f Click:12 Enter", 111},         // 2: a letter clicks its button
-        {"Click:12 Click:12 Enter", 100},  // 3: the check box toggles
-        {"Esc", -2},                       // 4: Escape is the cancel command
-        {"Alt+F4", -2},                    // 5: close becomes the cancel command
-        {"Click:10 Down Enter", 100},      // 6: the arrow moves to the second radio button
-        {"Click:2", -2},                   // 7
+        {"Enter", 100},                   // 0: the default button
+        {"Click:10 Enter", 110},          // 1
+        {"f Click:12 Enter", 111},        // 2: a letter clicks its button
+        {"Click:12 Click:12 Enter", 100}, // 3: the check box toggles
+        {"Esc", -2},                      // 4: Escape is the cancel command
+        {"Alt+F4", -2},                   // 5: close becomes the cancel command
+        {"Click:10 Down Enter", 100},     // 6: the arrow moves to the second radio button
+        {"Click:2", -2},                  // 7
     };
     for (std::size_t i = 0; i < std::size(cases); ++i) {
         SCOPED_TRACE(i);
@@ -143,8 +145,10 @@ TEST(ResourceScript, Errors) {
         const char* error;
     } cases[] = {
         {"X DIALOG 1, 2, 3\nBEGIN\nEND\n", "line 2: ',' expected"},
-        {"X DIALOG 1, 2, 3, 4\nBEGIN\nWIDGET \"a\", 1, 2, 3, 4, 5\nEND\n", "line 3: unknown control statement 'WIDGET'"},
-        {"X DIALOG 1, 2, 3, 4\nSTYLE WS_NOTHING\nBEGIN\nEND\n", "line 2: unknown name 'WS_NOTHING'"},
+        {"X DIALOG 1, 2, 3, 4\nBEGIN\nWIDGET \"a\", 1, 2, 3, 4, 5\nEND\n",
+         "line 3: unknown control statement 'WIDGET'"},
+        {"X DIALOG 1, 2, 3, 4\nSTYLE WS_NOTHING\nBEGIN\nEND\n",
+         "line 2: unknown name 'WS_NOTHING'"},
         {"X DIALOG 1, 2, 3, 4\nCAPTION \"open\nBEGIN\nEND\n", "line 2: unterminated text"},
         {"X FONTFILE \"a\"\n", "line 1: unknown resource type 'FONTFILE'"},
         {"X DIALOG 1, 2, 3, 4\nBEGIN\n", "line 3: END expected"},
@@ -158,7 +162,8 @@ TEST(ResourceScript, Errors) {
             EXPECT_STREQ(e.what(), c.error);
         }
     }
-    const auto ok = parse_resource_script("/* c */ 18880 BITMAP DISCARDABLE \"logo.bmp\"\nNAME ICON x.ico\n");
+    const auto ok =
+        parse_resource_script("/* c */ 18880 BITMAP DISCARDABLE \"logo.bmp\"\nNAME ICON x.ico\n");
     EXPECT_EQ(ok.bitmaps.at("#18880"), "logo.bmp");
     EXPECT_EQ(ok.icons.at("NAME"), "x.ico");
     EXPECT_EQ(resource_key(MAKEINTRESOURCE(18880)), "#18880");

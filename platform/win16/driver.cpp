@@ -13,7 +13,9 @@ namespace win16 {
 
 namespace {
 
-System& sys() { return current_system(); }
+System& sys() {
+    return current_system();
+}
 
 std::map<std::string, DriverFactory>& builtin_drivers() {
     static std::map<std::string, DriverFactory> drivers;
@@ -54,7 +56,8 @@ HDRVR DrvOpen(LPCSTR driver, LPCSTR section, LPARAM param) {
     if (!proc) return 0;
 
     HDRVR handle = 0x0300;
-    while (s.drivers.contains(handle)) handle = static_cast<HDRVR>(handle + 2);
+    while (s.drivers.contains(handle))
+        handle = static_cast<HDRVR>(handle + 2);
     s.drivers[handle] = OpenDriver{driver, proc, 0};
     if (!proc(0, handle, DRV_LOAD, 0, 0)) {
         s.drivers.erase(handle);
@@ -100,13 +103,10 @@ LRESULT DrvDefDriverProc(DWORD id, HDRVR driver, UINT message, LPARAM param1, LP
     case DRV_LOAD:
     case DRV_FREE:
     case DRV_ENABLE:
-    case DRV_DISABLE:
-        return 1;
+    case DRV_DISABLE: return 1;
     case DRV_INSTALL:
-    case DRV_REMOVE:
-        return DRVCNF_RESTART;
-    default:
-        return 0;
+    case DRV_REMOVE: return DRVCNF_RESTART;
+    default: return 0;
     }
 }
 

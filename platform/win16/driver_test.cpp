@@ -22,9 +22,10 @@ struct Recorder {
 };
 
 class DriverTest : public testing::TestWindows {
-protected:
+  protected:
     void SetUp() override {
-        register_builtin_driver("RECORDER", [](const Settings&) -> DRIVERPROC { return Recorder::proc; });
+        register_builtin_driver("RECORDER",
+                                [](const Settings&) -> DRIVERPROC { return Recorder::proc; });
         Recorder::messages.clear();
         write("C/WINDOWS/SYSTEM.INI",
               "[boot]\r\nshell=progman.exe\r\n\r\n[mci]\r\nrec=recorder.drv extra words\r\n"
@@ -54,10 +55,10 @@ TEST_F(DriverTest, SwitcherDriverFromTheMachineFile) {
         bool opens;
         LRESULT closed;
     } cases[] = {
-        {1, false, true, 1},              // 0
-        {0, false, true, 1},              // 1
-        {2, true, true, 0},               // 2
-        {std::nullopt, false, false, 0},  // 3: absent
+        {1, false, true, 1},             // 0
+        {0, false, true, 1},             // 1
+        {2, true, true, 0},              // 2
+        {std::nullopt, false, false, 0}, // 3: absent
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.answer.value_or(-99));
@@ -82,7 +83,8 @@ TEST_F(DriverTest, SwitcherConfigurationDialogCancelled) {
     keys("Click:202 Esc");
     DRVCONFIGINFO info{12, "mci", "switcher"};
     EXPECT_EQ(DrvSendMessage(h, DRV_CONFIGURE, 0, reinterpret_cast<LPARAM>(&info)), DRVCNF_CANCEL);
-    EXPECT_EQ(read("C/WINDOWS/SYSTEM.INI").find("input="), std::string::npos) << "cancel keeps the file";
+    EXPECT_EQ(read("C/WINDOWS/SYSTEM.INI").find("input="), std::string::npos)
+        << "cancel keeps the file";
     DrvClose(h, 0, 0);
 }
 

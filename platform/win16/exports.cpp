@@ -19,7 +19,7 @@ std::map<std::string, BuiltinModule>& registry() {
     return modules;
 }
 
-#define WIN16_EXPORT(ordinal, result, name, params, args)                                      \
+#define WIN16_EXPORT(ordinal, result, name, params, args)                                          \
     {ordinal, upper(#name), reinterpret_cast<FARPROC>(static_cast<result(*) params>(&name))},
 
 std::vector<BuiltinExport> kernel_exports() {
@@ -58,7 +58,8 @@ void register_standard() {
 
 } // namespace
 
-void register_builtin_module(std::string name, std::string file, std::vector<BuiltinExport> exports) {
+void register_builtin_module(std::string name, std::string file,
+                             std::vector<BuiltinExport> exports) {
     register_standard();
     registry()[upper(name)] = BuiltinModule{std::move(file), std::move(exports)};
 }

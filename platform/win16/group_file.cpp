@@ -8,7 +8,7 @@ namespace win16 {
 namespace {
 
 class Writer {
-public:
+  public:
     std::size_t at() const { return bytes_.size(); }
     void word(std::uint16_t v) {
         bytes_.push_back(static_cast<unsigned char>(v & 0xFF));
@@ -19,18 +19,22 @@ public:
         bytes_.insert(bytes_.end(), s.begin(), s.end());
         bytes_.push_back(0);
     }
-    void raw(const unsigned char* data, std::size_t n) { bytes_.insert(bytes_.end(), data, data + n); }
+    void raw(const unsigned char* data, std::size_t n) {
+        bytes_.insert(bytes_.end(), data, data + n);
+    }
     void put_word(std::size_t offset, std::uint16_t v) {
         bytes_[offset] = static_cast<unsigned char>(v & 0xFF);
         bytes_[offset + 1] = static_cast<unsigned char>(v >> 8);
     }
     std::vector<unsigned char>& bytes() { return bytes_; }
 
-private:
+  private:
     std::vector<unsigned char> bytes_;
 };
 
-constexpr std::uint16_t word_of(int v) { return static_cast<std::uint16_t>(v); }
+constexpr std::uint16_t word_of(int v) {
+    return static_cast<std::uint16_t>(v);
+}
 
 // The icon every item gets: a program window, 32 x 32, 16 colours. Its header is the 3.1
 // cursor-shape header; the planes are the AND mask (1 bit) and the colour plane (4 bits).
@@ -47,15 +51,16 @@ void icon(Writer& w, std::size_t& header, std::size_t& and_at, std::size_t& xor_
     w.byte(4); // bits per pixel
     and_at = w.at();
     for (int row = 0; row < 32; ++row)
-        for (int b = 0; b < 4; ++b) w.byte(row < 2 || row > 29 ? 0xFF : (b == 0 ? 0xC0 : b == 3 ? 0x03 : 0x00));
+        for (int b = 0; b < 4; ++b)
+            w.byte(row < 2 || row > 29 ? 0xFF : (b == 0 ? 0xC0 : b == 3 ? 0x03 : 0x00));
     xor_at = w.at();
     for (int row = 0; row < 32; ++row)
         for (int col = 0; col < 32; col += 2) {
             auto colour = [&](int c) -> std::uint8_t {
                 if (row < 2 || row > 29 || c < 2 || c > 29) return 0x0;
-                if (row < 7) return 0x1;                              // blue title bar
+                if (row < 7) return 0x1; // blue title bar
                 if (row == 7 || c == 2 || c == 29 || row == 29) return 0x0;
-                return 0xF;                                          // white client area
+                return 0xF; // white client area
             };
             w.byte(static_cast<std::uint8_t>(colour(col) << 4 | colour(col + 1)));
         }
@@ -82,7 +87,8 @@ struct Reader {
             ok = false;
             return {};
         }
-        return std::string(reinterpret_cast<const char*>(start), static_cast<std::size_t>(end - start));
+        return std::string(reinterpret_cast<const char*>(start),
+                           static_cast<std::size_t>(end - start));
     }
 };
 
@@ -99,7 +105,8 @@ std::uint16_t group_sum(std::span<const unsigned char> bytes) {
 
 std::vector<unsigned char> write_group(const Group& g) {
     Writer w;
-    for (char c : std::string("PMCC")) w.byte(static_cast<std::uint8_t>(c));
+    for (char c : std::string("PMCC"))
+        w.byte(static_cast<std::uint8_t>(c));
     w.word(0); // checksum, set last
     w.word(0); // size of the group without the tags, set below
     w.word(g.show);
@@ -109,22 +116,24 @@ std::vector<unsigned char> write_group(const Group& g) {
     w.word(word_of(g.bottom));
     w.word(word_of(g.min_x));
     w.word(word_of(g.min_y));
-    w.word(0); // name offset
+    w.word(0);  // name offset
     w.word(96); // logical pixels per inch, x and y
     w.word(96);
-    w.byte(4);  // bits per pixel of the icons
-    w.byte(1);  // planes
-    w.word(0);  // reserved
+    w.byte(4); // bits per pixel of the icons
+    w.byte(1); // planes
+    w.word(0); // reserved
     w.word(static_cast<std::uint16_t>(g.items.size()));
     const std::size_t slots = w.at();
-    for (std::size_t i = 0; i < g.items.size(); ++i) w.word(0);
+    for (std::size_t i = 0; i < g.items.size(); ++i)
+        w.word(0);
     w.put_word(grp::name, static_cast<std::uint16_t>(w.at()));
     w.text(g.name);
     for (std::size_t i = 0; i < g.items.size(); ++i) {
         const GroupItem& item = g.items[i];
         const std::size_t record = w.at();
         w.put_word(slots + 2 * i, static_cast<std::uint16_t>(record));
-        for (std::size_t k = 0; k < grp::item_record; ++k) w.byte(0);
+        for (std::size_t k = 0; k < grp::item_record; ++k)
+            w.byte(0);
         w.put_word(record + 0, word_of(item.x));
         w.put_word(record + 2, word_of(item.y));
         w.put_word(record + 4, item.icon_index);
@@ -149,7 +158,8 @@ std::vector<unsigned char> write_group(const Group& g) {
     w.word(grp::tag_first);
     w.word(0xFFFF);
     w.word(10);
-    for (char c : std::string("PMCC")) w.byte(static_cast<std::uint8_t>(c));
+    for (char c : std::string("PMCC"))
+        w.byte(static_cast<std::uint8_t>(c));
     for (std::size_t i = 0; i < g.items.size(); ++i) {
         const GroupItem& item = g.items[i];
         if (!item.directory.empty()) {
@@ -179,7 +189,9 @@ std::vector<unsigned char> write_group(const Group& g) {
     return bytes;
 }
 
-bool group_fits(const Group& group) { return write_group(group).size() <= 0xFFFF; }
+bool group_fits(const Group& group) {
+    return write_group(group).size() <= 0xFFFF;
+}
 
 std::optional<Group> read_group(std::span<const unsigned char> bytes) {
     if (bytes.size() < grp::slots || std::memcmp(bytes.data(), "PMCC", 4) != 0) return std::nullopt;
@@ -197,7 +209,8 @@ std::optional<Group> read_group(std::span<const unsigned char> bytes) {
     g.name = r.text(r.word(grp::name));
     const std::size_t count = r.word(grp::count);
     std::vector<std::size_t> records;
-    for (std::size_t i = 0; i < count && r.ok; ++i) records.push_back(r.word(grp::slots + 2 * i));
+    for (std::size_t i = 0; i < count && r.ok; ++i)
+        records.push_back(r.word(grp::slots + 2 * i));
     std::vector<int> index_of_slot(records.size(), -1);
     for (std::size_t i = 0; i < records.size() && r.ok; ++i) {
         if (records[i] == 0) continue;

@@ -11,7 +11,9 @@ namespace win16 {
 
 namespace {
 
-System& sys() { return current_system(); }
+System& sys() {
+    return current_system();
+}
 
 UINT copy_out(const std::string& text, LPSTR buffer, UINT size) {
     if (!buffer || size == 0) return static_cast<UINT>(text.size() + 1);
@@ -24,8 +26,8 @@ UINT copy_out(const std::string& text, LPSTR buffer, UINT size) {
 
 DWORD GetVersion() {
     const auto& s = sys().settings();
-    const DWORD windows = static_cast<DWORD>((s.version_major & 0xFF) |
-                                             (s.version_minor & 0xFF) << 8);
+    const DWORD windows =
+        static_cast<DWORD>((s.version_major & 0xFF) | (s.version_minor & 0xFF) << 8);
     constexpr DWORD dos_version = 0x0500; // DOS 5.00: major in the high byte
     return dos_version << 16 | windows;
 }
@@ -34,8 +36,7 @@ DWORD GetVersion() {
 BOOL LocalInit(UINT segment, UINT start, UINT end) {
     auto& s = sys();
     Module* m = s.module(segment);
-    if (!m || end < start || static_cast<std::uint32_t>(end - start) > s.local_heap_room)
-        return 0;
+    if (!m || end < start || static_cast<std::uint32_t>(end - start) > s.local_heap_room) return 0;
     m->local_heap = true;
     return 1;
 }
@@ -43,22 +44,27 @@ BOOL LocalInit(UINT segment, UINT start, UINT end) {
 HLOCAL LocalAlloc(UINT flags, UINT bytes) {
     auto& s = sys();
     HLOCAL h = 0x10;
-    while (s.locals.contains(h)) h = static_cast<HLOCAL>(h + 2);
+    while (s.locals.contains(h))
+        h = static_cast<HLOCAL>(h + 2);
     s.locals[h] = std::vector<unsigned char>(bytes, 0);
     (void)flags;
     return h;
 }
 
-HLOCAL LocalFree(HLOCAL block) { return sys().locals.erase(block) ? 0 : block; }
+HLOCAL LocalFree(HLOCAL block) {
+    return sys().locals.erase(block) ? 0 : block;
+}
 
 // ---- Global heap -------------------------------------------------------------------------
 HGLOBAL GlobalAlloc(UINT flags, DWORD bytes) {
     auto& s = sys();
     std::uint64_t used = 0;
-    for (const auto& [h, b] : s.globals) used += b.data.size();
+    for (const auto& [h, b] : s.globals)
+        used += b.data.size();
     if (bytes == 0 || used + bytes > s.global_room) return 0;
     HGLOBAL h = 0x0206;
-    while (s.globals.contains(h)) h = static_cast<HGLOBAL>(h + 8);
+    while (s.globals.contains(h))
+        h = static_cast<HGLOBAL>(h + 8);
     GlobalBlock block;
     block.flags = flags;
     // The block is handed out zero-filled whatever GMEM_ZEROINIT says: what it held before
@@ -121,14 +127,24 @@ void UnlockSegment(UINT segment) {
 }
 
 // ---- Tasks ---------------------------------------------------------------------------------
-void Yield() { sys().run_other_tasks(); }
+void Yield() {
+    sys().run_other_tasks();
+}
 
-HTASK GetCurrentTask() { return sys().current_task_handle(); }
+HTASK GetCurrentTask() {
+    return sys().current_task_handle();
+}
 
 // ---- Text ------------------------------------------------------------------------------------
-LPSTR lstrcpy(LPSTR to, LPCSTR from) { return std::strcpy(to, from); }
-LPSTR lstrcat(LPSTR to, LPCSTR from) { return std::strcat(to, from); }
-int lstrlen(LPCSTR text) { return text ? static_cast<int>(std::strlen(text)) : 0; }
+LPSTR lstrcpy(LPSTR to, LPCSTR from) {
+    return std::strcpy(to, from);
+}
+LPSTR lstrcat(LPSTR to, LPCSTR from) {
+    return std::strcat(to, from);
+}
+int lstrlen(LPCSTR text) {
+    return text ? static_cast<int>(std::strlen(text)) : 0;
+}
 
 // ---- Directories -----------------------------------------------------------------------------
 UINT GetWindowsDirectory(LPSTR buffer, UINT size) {
@@ -149,7 +165,8 @@ bool read_whole(const char* path, std::vector<char>& data) {
     if (!f) return false;
     char chunk[4096];
     std::size_t n;
-    while ((n = dos::fread(chunk, 1, sizeof chunk, f)) > 0) data.insert(data.end(), chunk, chunk + n);
+    while ((n = dos::fread(chunk, 1, sizeof chunk, f)) > 0)
+        data.insert(data.end(), chunk, chunk + n);
     const bool failed = dos::ferror(f) != 0;
     dos::fclose(f);
     return !failed;
@@ -158,7 +175,8 @@ bool read_whole(const char* path, std::vector<char>& data) {
 HFILE add_file(OpenFileEntry entry) {
     auto& s = sys();
     HFILE h = 5;
-    while (s.files.contains(h)) ++h;
+    while (s.files.contains(h))
+        ++h;
     s.files[h] = std::move(entry);
     return h;
 }
@@ -166,7 +184,8 @@ HFILE add_file(OpenFileEntry entry) {
 bool write_back(const OpenFileEntry& f) {
     dos::File* out = dos::fopen(f.path.c_str(), "wb");
     if (!out) return false;
-    const bool ok = f.data.empty() || dos::fwrite(f.data.data(), 1, f.data.size(), out) == f.data.size();
+    const bool ok =
+        f.data.empty() || dos::fwrite(f.data.data(), 1, f.data.size(), out) == f.data.size();
     return dos::fclose(out) == 0 && ok;
 }
 

@@ -8,8 +8,8 @@
 #include "platform/win16/system.h"
 #include "platform/win16/win16.h"
 
-#include <dlfcn.h>
 #include <cstdlib>
+#include <dlfcn.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -43,7 +43,9 @@ std::string join(const std::string& dir, std::string_view name) {
     return dir.back() == '\\' ? dir + std::string(name) : dir + "\\" + std::string(name);
 }
 
-bool exists(const std::string& path) { return dos::access(path.c_str(), 0) == 0; }
+bool exists(const std::string& path) {
+    return dos::access(path.c_str(), 0) == 0;
+}
 
 // Current directory, Windows directory, Windows\SYSTEM, the task's program directory, PATH.
 std::string search(System& s, std::string_view name) {
@@ -75,7 +77,8 @@ bool read_file(const std::string& path, std::string& bytes) {
     if (!f) return false;
     char chunk[65536];
     std::size_t n;
-    while ((n = dos::fread(chunk, 1, sizeof chunk, f)) > 0) bytes.append(chunk, n);
+    while ((n = dos::fread(chunk, 1, sizeof chunk, f)) > 0)
+        bytes.append(chunk, n);
     const bool failed = dos::ferror(f) != 0;
     dos::fclose(f);
     return !failed;
@@ -128,7 +131,8 @@ void unload(System& s, HMODULE handle) {
     std::erase_if(s.classes, [&](const WindowClass& c) { return c.instance == handle; });
     std::shared_ptr<void> library = it->second->library;
     s.modules.erase(it);
-    for (HMODULE d : deps) win16::FreeLibrary(d);
+    for (HMODULE d : deps)
+        win16::FreeLibrary(d);
 }
 
 } // namespace
@@ -147,17 +151,18 @@ HINSTANCE LoadLibrary(LPCSTR name) {
     const std::string path = search(s, file);
     if (path.empty()) return fail(s, name, "", "file not found", error_file_not_found);
     std::string bytes;
-    if (!read_file(path, bytes)) return fail(s, name, path, "cannot read the file", error_file_not_found);
+    if (!read_file(path, bytes))
+        return fail(s, name, path, "cannot read the file", error_file_not_found);
 
     std::string error;
     auto library = map_library(base_name(path), bytes, error);
     if (!library) return fail(s, name, path, "not a Windows module: " + error, error_invalid_exe);
     using DefinitionFunction = const ModuleDefinition* (*)();
     using ImportsFunction = ImportTable (*)();
-    auto definition_fn = reinterpret_cast<DefinitionFunction>(
-        dlsym(library.get(), KINETA_WIN16_MODULE_SYMBOL));
-    auto imports_fn = reinterpret_cast<ImportsFunction>(
-        dlsym(library.get(), KINETA_WIN16_IMPORTS_SYMBOL));
+    auto definition_fn =
+        reinterpret_cast<DefinitionFunction>(dlsym(library.get(), KINETA_WIN16_MODULE_SYMBOL));
+    auto imports_fn =
+        reinterpret_cast<ImportsFunction>(dlsym(library.get(), KINETA_WIN16_IMPORTS_SYMBOL));
     const ModuleDefinition* def = definition_fn ? definition_fn() : nullptr;
     if (!def || def->abi != module_abi || !def->name)
         return fail(s, name, path, "not a Windows module: no module definition", error_invalid_exe);
@@ -182,7 +187,8 @@ HINSTANCE LoadLibrary(LPCSTR name) {
         try {
             m->resources = parse_resource_script(def->resource_script);
         } catch (const ResourceScriptError& e) {
-            return fail(s, name, path, std::string("resource script ") + e.what(), error_invalid_exe);
+            return fail(s, name, path, std::string("resource script ") + e.what(),
+                        error_invalid_exe);
         }
     }
     const HMODULE handle = m->handle;

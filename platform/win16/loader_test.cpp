@@ -47,7 +47,8 @@ TEST_F(LoaderTest, ImportsLoadTheirModuleAndBindByOrdinal) {
     start();
     ASSERT_EQ(dos::_chdrive(1), 0);
     const HINSTANCE h = LoadLibrary("TESTGOOD.DLL");
-    ASSERT_GE(h, 32) << "error " << h << " " << (events<ModuleEvent>().empty() ? "" : events<ModuleEvent>().back().error);
+    ASSERT_GE(h, 32) << "error " << h << " "
+                     << (events<ModuleEvent>().empty() ? "" : events<ModuleEvent>().back().error);
     EXPECT_NE(GetModuleHandle("TESTBASE"), 0) << "the imported module was loaded with it";
     auto quadruple = reinterpret_cast<int (*)(int)>(GetProcAddress(h, MAKEINTRESOURCE(2)));
     ASSERT_NE(quadruple, nullptr);

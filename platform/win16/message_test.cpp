@@ -26,7 +26,7 @@ struct Log {
 };
 
 class MessageTest : public testing::TestWindows {
-protected:
+  protected:
     void SetUp() override {
         start();
         Log::lines.clear();
@@ -75,7 +75,8 @@ TEST_F(MessageTest, WaitingWithNothingToDoTakesKeysUntilNoneAreLeft) {
     keys("a b");
     windows().set_active_window(0);
     MSG msg;
-    EXPECT_THROW(GetMessage(&msg, 0, 0, 0), dos::KeysExhausted) << "nobody has the focus: the keys go nowhere";
+    EXPECT_THROW(GetMessage(&msg, 0, 0, 0), dos::KeysExhausted)
+        << "nobody has the focus: the keys go nowhere";
     EXPECT_EQ(keys_left(), 0u);
 }
 
@@ -125,7 +126,8 @@ TEST_F(MessageTest, GeometryAndMetrics) {
     EXPECT_EQ(r.bottom, 220);
     OffsetRect(&r, -r.left, -r.top);
     EXPECT_EQ(r.right, 300);
-    const HWND defaulted = CreateWindow("Log", "", WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, CW_USEDEFAULT, 377, 241, 0, 0, 0, nullptr);
+    const HWND defaulted = CreateWindow("Log", "", WS_OVERLAPPEDWINDOW, CW_USEDEFAULT,
+                                        CW_USEDEFAULT, 377, 241, 0, 0, 0, nullptr);
     GetWindowRect(defaulted, &r);
     EXPECT_EQ(r.right - r.left, 377);
     EXPECT_FALSE(IsWindowVisible(defaulted)) << "never shown";

@@ -21,7 +21,7 @@ struct ExportEntry {
 struct ImportEntry {
     const char* module; // "KERNEL", "JEXMAIN"
     WORD ordinal;
-    FARPROC* slot;      // filled by the loader
+    FARPROC* slot; // filled by the loader
 };
 
 // A file that the resource script names (an icon, a bitmap), carried inside the library.
@@ -37,14 +37,14 @@ using LibraryEntry = int (*)(HINSTANCE instance, WORD data_segment, WORD heap_si
 
 struct ModuleDefinition {
     std::uint32_t abi;
-    const char* name;          // module name, "SETUPAUX"
+    const char* name; // module name, "SETUPAUX"
     const char* description;
-    WORD heap_size;            // HEAPSIZE of the module definition
-    WORD expected_version;     // the Windows version it is marked for, 0x030A
+    WORD heap_size;        // HEAPSIZE of the module definition
+    WORD expected_version; // the Windows version it is marked for, 0x030A
     const ExportEntry* exports;
     std::size_t export_count;
     LibraryEntry entry;
-    const char* resource_script;  // the .RC text, or nullptr
+    const char* resource_script; // the .RC text, or nullptr
     const ResourceFile* resource_files;
     std::size_t resource_file_count;
 };

@@ -15,7 +15,8 @@ namespace win16 {
 namespace {
 
 std::string_view trim(std::string_view s) {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
+        s.remove_prefix(1);
     while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r'))
         s.remove_suffix(1);
     return s;
@@ -59,7 +60,8 @@ Profile Profile::read(const std::string& dos_path) {
     std::string text;
     if (dos::File* f = dos::fopen(dos_path.c_str(), "rt")) {
         char chunk[512];
-        while (dos::fgets(chunk, sizeof chunk, f)) text += chunk;
+        while (dos::fgets(chunk, sizeof chunk, f))
+            text += chunk;
         dos::fclose(f);
     }
     return parse(text);
@@ -67,7 +69,8 @@ Profile Profile::read(const std::string& dos_path) {
 
 std::string Profile::text() const {
     std::string out;
-    for (const auto& l : lines_) out += l + "\n";
+    for (const auto& l : lines_)
+        out += l + "\n";
     return out;
 }
 
@@ -88,14 +91,16 @@ int Profile::find_section(std::string_view section) const {
 
 int Profile::section_end(int start) const {
     std::size_t i = static_cast<std::size_t>(start) + 1;
-    while (i < lines_.size() && !header_name(lines_[i])) ++i;
+    while (i < lines_.size() && !header_name(lines_[i]))
+        ++i;
     return static_cast<int>(i);
 }
 
 int Profile::find_key(int start, std::string_view key) const {
     const int end = section_end(start);
     for (int i = start + 1; i < end; ++i)
-        if (auto k = key_name(lines_[static_cast<std::size_t>(i)]); k && equal_nocase(*k, trim(key)))
+        if (auto k = key_name(lines_[static_cast<std::size_t>(i)]);
+            k && equal_nocase(*k, trim(key)))
             return i;
     return -1;
 }
@@ -141,7 +146,8 @@ void Profile::set(std::string_view section, std::string_view key, std::string_vi
     }
     // After the section's last non-blank line, so the blank line before the next header stays.
     int at = section_end(s);
-    while (at - 1 > s && trim(lines_[static_cast<std::size_t>(at - 1)]).empty()) --at;
+    while (at - 1 > s && trim(lines_[static_cast<std::size_t>(at - 1)]).empty())
+        --at;
     lines_.insert(lines_.begin() + at, std::move(line));
 }
 

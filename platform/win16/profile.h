@@ -9,7 +9,7 @@
 namespace win16 {
 
 class Profile {
-public:
+  public:
     // Reads a DOS file in text mode; a missing file is an empty profile.
     static Profile read(const std::string& dos_path);
     static Profile parse(std::string_view text);
@@ -24,7 +24,7 @@ public:
     void remove_key(std::string_view section, std::string_view key);
     void remove_section(std::string_view section);
 
-private:
+  private:
     // Index of the section's header line, or -1.
     int find_section(std::string_view section) const;
     // Index of the key's line within the section starting at header `start`, or -1.

@@ -7,11 +7,11 @@ namespace win16 {
 namespace {
 
 class ProfileTest : public testing::TestWindows {
-protected:
+  protected:
     ProfileTest() {
-        write("C/WINDOWS/TEST.INI",
-              "; comment\r\n[Groups]\r\ngroup1 = C:\\WINDOWS\\MAIN.GRP \r\nGroup2=C:\\GAMES.GRP\r\n\r\n"
-              "[Other]\r\nkey=value\r\n");
+        write("C/WINDOWS/TEST.INI", "; comment\r\n[Groups]\r\ngroup1 = C:\\WINDOWS\\MAIN.GRP "
+                                    "\r\nGroup2=C:\\GAMES.GRP\r\n\r\n"
+                                    "[Other]\r\nkey=value\r\n");
         start();
     }
     std::string get(LPCSTR section, LPCSTR key, LPCSTR fallback, int size, int* length = nullptr) {
@@ -31,13 +31,14 @@ TEST_F(ProfileTest, Reading) {
         std::string expected;
         int length;
     } cases[] = {
-        {"Groups", "group1", "x", 90, std::string("C:\\WINDOWS\\MAIN.GRP\0", 20), 19}, // 0: blanks trimmed
-        {"groups", "GROUP2", "x", 90, std::string("C:\\GAMES.GRP\0", 13), 12},          // 1: any case
-        {"Groups", "group3", "NUL*", 90, std::string("NUL*\0", 5), 4},                   // 2: default
-        {"Nowhere", "group1", nullptr, 90, std::string("\0", 1), 0},                    // 3: NULL default
-        {"Groups", "group1", "x", 5, std::string("C:\\W\0", 5), 4},                     // 4: cut to fit
-        {"Groups", nullptr, "x", 90, std::string("group1\0Group2\0\0", 15), 14},        // 5: the keys
-        {"Groups", nullptr, "x", 10, std::string("group1\0G\0\0", 10), 8},               // 6: list cut, two NULs
+        {"Groups", "group1", "x", 90, std::string("C:\\WINDOWS\\MAIN.GRP\0", 20),
+         19},                                                                  // 0: blanks trimmed
+        {"groups", "GROUP2", "x", 90, std::string("C:\\GAMES.GRP\0", 13), 12}, // 1: any case
+        {"Groups", "group3", "NUL*", 90, std::string("NUL*\0", 5), 4},         // 2: default
+        {"Nowhere", "group1", nullptr, 90, std::string("\0", 1), 0},           // 3: NULL default
+        {"Groups", "group1", "x", 5, std::string("C:\\W\0", 5), 4},            // 4: cut to fit
+        {"Groups", nullptr, "x", 90, std::string("group1\0Group2\0\0", 15), 14}, // 5: the keys
+        {"Groups", nullptr, "x", 10, std::string("group1\0G\0\0", 10), 8}, // 6: list cut, two NULs
     };
     for (std::size_t i = 0; i < std::size(cases); ++i) {
         SCOPED_TRACE(i);
@@ -45,7 +46,8 @@ TEST_F(ProfileTest, Reading) {
         int length = -1;
         const std::string got = get(c.section, c.key, c.fallback, c.size, &length);
         EXPECT_EQ(length, c.length);
-        EXPECT_EQ(got.substr(0, c.expected.size()), c.expected.substr(0, std::min(c.expected.size(), got.size())));
+        EXPECT_EQ(got.substr(0, c.expected.size()),
+                  c.expected.substr(0, std::min(c.expected.size(), got.size())));
     }
 }
 
@@ -63,21 +65,28 @@ TEST_F(ProfileTest, Writing) {
         std::string expected;
     } cases[] = {
         {"Other", "key", "new", // 0: replaced in place
-         "; comment\r\n[Groups]\r\ngroup1 = C:\\WINDOWS\\MAIN.GRP \r\nGroup2=C:\\GAMES.GRP\r\n\r\n[Other]\r\nkey=new\r\n"},
+         "; comment\r\n[Groups]\r\ngroup1 = C:\\WINDOWS\\MAIN.GRP "
+         "\r\nGroup2=C:\\GAMES.GRP\r\n\r\n[Other]\r\nkey=new\r\n"},
         {"Groups", "Group3", "C:\\X.GRP", // 1: added after the section's last line
-         "; comment\r\n[Groups]\r\ngroup1 = C:\\WINDOWS\\MAIN.GRP \r\nGroup2=C:\\GAMES.GRP\r\nGroup3=C:\\X.GRP\r\n\r\n[Other]\r\nkey=value\r\n"},
+         "; comment\r\n[Groups]\r\ngroup1 = C:\\WINDOWS\\MAIN.GRP "
+         "\r\nGroup2=C:\\GAMES.GRP\r\nGroup3=C:\\X.GRP\r\n\r\n[Other]\r\nkey=value\r\n"},
         {"New", "a", "b", // 2: a new section at the end, after a blank line
-         "; comment\r\n[Groups]\r\ngroup1 = C:\\WINDOWS\\MAIN.GRP \r\nGroup2=C:\\GAMES.GRP\r\n\r\n[Other]\r\nkey=value\r\n\r\n[New]\r\na=b\r\n"},
+         "; comment\r\n[Groups]\r\ngroup1 = C:\\WINDOWS\\MAIN.GRP "
+         "\r\nGroup2=C:\\GAMES.GRP\r\n\r\n[Other]\r\nkey=value\r\n\r\n[New]\r\na=b\r\n"},
         {"Groups", "GROUP2", nullptr, // 3: NULL value deletes the key
-         "; comment\r\n[Groups]\r\ngroup1 = C:\\WINDOWS\\MAIN.GRP \r\n\r\n[Other]\r\nkey=value\r\n"},
+         "; comment\r\n[Groups]\r\ngroup1 = C:\\WINDOWS\\MAIN.GRP "
+         "\r\n\r\n[Other]\r\nkey=value\r\n"},
         {"Other", nullptr, nullptr, // 4: NULL key deletes the section
-         "; comment\r\n[Groups]\r\ngroup1 = C:\\WINDOWS\\MAIN.GRP \r\nGroup2=C:\\GAMES.GRP\r\n\r\n"},
+         "; comment\r\n[Groups]\r\ngroup1 = C:\\WINDOWS\\MAIN.GRP "
+         "\r\nGroup2=C:\\GAMES.GRP\r\n\r\n"},
     };
     const std::string original = read("C/WINDOWS/TEST.INI");
     for (std::size_t i = 0; i < std::size(cases); ++i) {
         SCOPED_TRACE(i);
         write("C/WINDOWS/TEST.INI", original);
-        EXPECT_EQ(WritePrivateProfileString(cases[i].section, cases[i].key, cases[i].value, "TEST.INI"), 1);
+        EXPECT_EQ(
+            WritePrivateProfileString(cases[i].section, cases[i].key, cases[i].value, "TEST.INI"),
+            1);
         EXPECT_EQ(read("C/WINDOWS/TEST.INI"), cases[i].expected);
     }
 }

@@ -25,8 +25,8 @@ struct OpenGroup {
 // Program Manager's state: one per running Windows, keyed by its main window.
 struct State {
     std::vector<OpenGroup> groups;
-    int active = -1;              // index into groups
-    int replace_slot = -1;        // where the next AddItem goes after ReplaceItem
+    int active = -1;       // index into groups
+    int replace_slot = -1; // where the next AddItem goes after ReplaceItem
     GroupItem replaced_place;
 };
 
@@ -35,14 +35,17 @@ std::map<HWND, State>& states() {
     return all;
 }
 
-std::string ini() { return "PROGMAN.INI"; }
+std::string ini() {
+    return "PROGMAN.INI";
+}
 
 bool read_bytes(const std::string& path, std::vector<unsigned char>& out) {
     dos::File* f = dos::fopen(path.c_str(), "rb");
     if (!f) return false;
     unsigned char chunk[4096];
     std::size_t n;
-    while ((n = dos::fread(chunk, 1, sizeof chunk, f)) > 0) out.insert(out.end(), chunk, chunk + n);
+    while ((n = dos::fread(chunk, 1, sizeof chunk, f)) > 0)
+        out.insert(out.end(), chunk, chunk + n);
     dos::fclose(f);
     return true;
 }
@@ -87,8 +90,9 @@ std::string new_group_path(const State& st, std::string_view name) {
             candidate = stem.substr(0, 8 - std::min<std::size_t>(suffix.size(), 7)) + suffix;
         }
         const std::string path = dir + candidate + ".GRP";
-        const bool taken = std::any_of(st.groups.begin(), st.groups.end(),
-                                       [&](const OpenGroup& g) { return equal_nocase(g.path, path); });
+        const bool taken = std::any_of(st.groups.begin(), st.groups.end(), [&](const OpenGroup& g) {
+            return equal_nocase(g.path, path);
+        });
         if (!taken && dos::access(path.c_str(), 0) != 0) return path;
     }
 }
@@ -107,7 +111,8 @@ bool create_group(State& st, const std::vector<std::string>& args) {
     }
     Profile p = Profile::read(profile_path(ini()));
     int number = 1;
-    while (number <= max_groups && p.value("Groups", "Group" + std::to_string(number))) ++number;
+    while (number <= max_groups && p.value("Groups", "Group" + std::to_string(number)))
+        ++number;
     if (number > max_groups) return false;
     OpenGroup g;
     g.number = number;
@@ -122,7 +127,8 @@ bool create_group(State& st, const std::vector<std::string>& args) {
     g.group.min_y = 360;
     if (!save(g)) return false;
     p.set("Groups", "Group" + std::to_string(number), g.path);
-    if (auto order = p.value("Groups", "Order")) p.set("Groups", "Order", *order + " " + std::to_string(number));
+    if (auto order = p.value("Groups", "Order"))
+        p.set("Groups", "Order", *order + " " + std::to_string(number));
     if (!p.write(profile_path(ini()))) return false;
     st.groups.push_back(std::move(g));
     st.active = static_cast<int>(st.groups.size()) - 1;
@@ -165,8 +171,11 @@ bool add_item(State& st, const std::vector<std::string>& args) {
     GroupItem item;
     item.command = args[0];
     item.name = args.size() > 1 && !args[1].empty() ? args[1] : default_name(args[0]);
-    item.icon_path = args.size() > 2 && !args[2].empty() ? args[2] : item.command.substr(0, item.command.find(' '));
-    if (args.size() > 3 && !args[3].empty()) item.icon_index = static_cast<std::uint16_t>(std::atoi(args[3].c_str()));
+    item.icon_path = args.size() > 2 && !args[2].empty()
+                         ? args[2]
+                         : item.command.substr(0, item.command.find(' '));
+    if (args.size() > 3 && !args[3].empty())
+        item.icon_index = static_cast<std::uint16_t>(std::atoi(args[3].c_str()));
     if (args.size() > 6) item.directory = args[6];
     if (args.size() > 8 && !args[8].empty()) item.minimized = std::atoi(args[8].c_str()) != 0;
     std::size_t at = g.group.items.size();
@@ -265,11 +274,8 @@ LRESULT progman_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
     case WM_DDE_TERMINATE:
         PostMessage(static_cast<HWND>(wparam), WM_DDE_TERMINATE, hwnd, 0);
         return 0;
-    case WM_DESTROY:
-        states().erase(hwnd);
-        return 0;
-    default:
-        return DefWindowProc(hwnd, message, wparam, lparam);
+    case WM_DESTROY: states().erase(hwnd); return 0;
+    default: return DefWindowProc(hwnd, message, wparam, lparam);
     }
 }
 
@@ -279,7 +285,8 @@ std::optional<std::vector<ProgmanCommand>> parse_progman_commands(std::string_vi
     std::vector<ProgmanCommand> commands;
     std::size_t i = 0;
     auto skip = [&] {
-        while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
+        while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i])))
+            ++i;
     };
     skip();
     if (i == text.size()) return std::nullopt;
@@ -288,7 +295,8 @@ std::optional<std::vector<ProgmanCommand>> parse_progman_commands(std::string_vi
         ++i;
         skip();
         ProgmanCommand c;
-        while (i < text.size() && (std::isalnum(static_cast<unsigned char>(text[i])))) c.name += text[i++];
+        while (i < text.size() && (std::isalnum(static_cast<unsigned char>(text[i]))))
+            c.name += text[i++];
         if (c.name.empty()) return std::nullopt;
         skip();
         if (i < text.size() && text[i] == '(') {
@@ -299,8 +307,10 @@ std::optional<std::vector<ProgmanCommand>> parse_progman_commands(std::string_vi
                 if (i >= text.size()) return std::nullopt;
                 const char ch = text[i++];
                 if (quoted) {
-                    if (ch == '"') quoted = false;
-                    else arg += ch;
+                    if (ch == '"')
+                        quoted = false;
+                    else
+                        arg += ch;
                     continue;
                 }
                 if (ch == '"') {
@@ -313,8 +323,10 @@ std::optional<std::vector<ProgmanCommand>> parse_progman_commands(std::string_vi
                 if (ch == ',' || ch == ')') {
                     std::string_view a(arg);
                     if (!was_quoted) {
-                        while (!a.empty() && std::isspace(static_cast<unsigned char>(a.front()))) a.remove_prefix(1);
-                        while (!a.empty() && std::isspace(static_cast<unsigned char>(a.back()))) a.remove_suffix(1);
+                        while (!a.empty() && std::isspace(static_cast<unsigned char>(a.front())))
+                            a.remove_prefix(1);
+                        while (!a.empty() && std::isspace(static_cast<unsigned char>(a.back())))
+                            a.remove_suffix(1);
                     }
                     c.args.emplace_back(a);
                     arg.clear();
@@ -343,9 +355,9 @@ HWND start_program_manager(System& s) {
     wc.lpszClassName = class_name;
     wc.hInstance = 0;
     RegisterClass(&wc);
-    const HWND main = CreateWindow(class_name, "Program Manager", WS_OVERLAPPEDWINDOW, 0, 0,
-                                   s.settings().screen_width, s.settings().screen_height, 0, 0,
-                                   0, nullptr);
+    const HWND main =
+        CreateWindow(class_name, "Program Manager", WS_OVERLAPPEDWINDOW, 0, 0,
+                     s.settings().screen_width, s.settings().screen_height, 0, 0, 0, nullptr);
     if (main) {
         State& st = states()[main];
         st = State{};

@@ -18,10 +18,11 @@ struct Client {
 };
 
 class ProgmanTest : public testing::TestWindows {
-protected:
+  protected:
     void SetUp() override {
         if (!exists("C/WINDOWS/PROGMAN.INI"))
-            write("C/WINDOWS/PROGMAN.INI", "[Settings]\r\nWindow=0 0 640 480 1\r\n\r\n[Groups]\r\n");
+            write("C/WINDOWS/PROGMAN.INI",
+                  "[Settings]\r\nWindow=0 0 640 480 1\r\n\r\n[Groups]\r\n");
         start();
         server_ = start_program_manager(windows());
         WNDCLASS wc{};
@@ -39,7 +40,8 @@ protected:
         Client::received.clear();
         PostMessage(server_, WM_DDE_EXECUTE, client_, MAKELPARAM(0, block));
         MSG msg;
-        while (Client::received.empty() && PeekMessage(&msg, 0, 0, 0, 1)) DispatchMessage(&msg);
+        while (Client::received.empty() && PeekMessage(&msg, 0, 0, 0, 1))
+            DispatchMessage(&msg);
         EXPECT_EQ(Client::received.size(), 1u);
         GlobalFree(block);
         if (Client::received.empty()) return 0xFFFF;
@@ -55,12 +57,16 @@ TEST_F(ProgmanTest, AnswersInitiateOnProgman) {
         const char* app;
         const char* topic;
         bool answers;
-    } cases[] = {{"PROGMAN", "PROGMAN", true}, {"progman", "Progman", true}, {nullptr, nullptr, true},
-                 {"PROGMAN", "SYSTEM", false}, {"EXCEL", "PROGMAN", false}};
+    } cases[] = {{"PROGMAN", "PROGMAN", true},
+                 {"progman", "Progman", true},
+                 {nullptr, nullptr, true},
+                 {"PROGMAN", "SYSTEM", false},
+                 {"EXCEL", "PROGMAN", false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.app ? c.app : "(any)");
         Client::received.clear();
-        const ATOM app = c.app ? GlobalAddAtom(c.app) : 0, topic = c.topic ? GlobalAddAtom(c.topic) : 0;
+        const ATOM app = c.app ? GlobalAddAtom(c.app) : 0,
+                   topic = c.topic ? GlobalAddAtom(c.topic) : 0;
         SendMessage(HWND_BROADCAST, WM_DDE_INITIATE, client_, MAKELPARAM(app, topic));
         ASSERT_EQ(Client::received.size(), c.answers ? 1u : 0u);
         if (c.answers) {
@@ -76,33 +82,35 @@ TEST_F(ProgmanTest, CommandsAndTheirAcknowledgements) {
         const char* command;
         WORD status;
     } cases[] = {
-        {"[CreateGroup(Tools)]", DDE_FACK},                        // 0
-        {"[AddItem(C:\\T\\A.EXE, Alpha)]", DDE_FACK},              // 1
-        {"[AddItem(C:\\T\\B.EXE)]", DDE_FACK},                     // 2: caption from the file
-        {"[ReplaceItem(Alpha)]", DDE_FACK},                        // 3
-        {"[AddItem(C:\\T\\C.EXE, Gamma)]", DDE_FACK},              // 4: in Alpha's place
-        {"[DeleteItem(Nothing)]", 0},                              // 5
-        {"[ShowGroup(Tools, 1)]", DDE_FACK},                       // 6
-        {"[ShowGroup(1)]", 0},                                     // 7: no such group
-        {"[Bogus(1)]", 0},                                         // 8
-        {"not a command", 0},                                      // 9
+        {"[CreateGroup(Tools)]", DDE_FACK},                             // 0
+        {"[AddItem(C:\\T\\A.EXE, Alpha)]", DDE_FACK},                   // 1
+        {"[AddItem(C:\\T\\B.EXE)]", DDE_FACK},                          // 2: caption from the file
+        {"[ReplaceItem(Alpha)]", DDE_FACK},                             // 3
+        {"[AddItem(C:\\T\\C.EXE, Gamma)]", DDE_FACK},                   // 4: in Alpha's place
+        {"[DeleteItem(Nothing)]", 0},                                   // 5
+        {"[ShowGroup(Tools, 1)]", DDE_FACK},                            // 6
+        {"[ShowGroup(1)]", 0},                                          // 7: no such group
+        {"[Bogus(1)]", 0},                                              // 8
+        {"not a command", 0},                                           // 9
         {"[AddItem(\"C:\\T\\D.EXE /a,b\", \"Delta, too\")]", DDE_FACK}, // 10: quoted commas
-        {"[DeleteItem(B)][DeleteItem(B)]", 0},                     // 11: the second fails
+        {"[DeleteItem(B)][DeleteItem(B)]", 0},                          // 11: the second fails
     };
     for (std::size_t i = 0; i < std::size(cases); ++i) {
         SCOPED_TRACE(i);
         EXPECT_EQ(execute(cases[i].command), cases[i].status);
     }
     const std::string bytes = group_file("TOOLS.GRP");
-    auto g = read_group(std::span(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()));
+    auto g =
+        read_group(std::span(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()));
     ASSERT_TRUE(g);
     ASSERT_EQ(g->items.size(), 2u);
     EXPECT_EQ(g->items[0].name, "Gamma");
     EXPECT_EQ(g->items[0].command, "C:\\T\\C.EXE");
     EXPECT_EQ(g->items[1].name, "Delta, too");
     EXPECT_EQ(g->items[1].command, "C:\\T\\D.EXE /a,b");
-    EXPECT_EQ(read("C/WINDOWS/PROGMAN.INI"),
-              "[Settings]\r\nWindow=0 0 640 480 1\r\n\r\n[Groups]\r\nGroup1=C:\\WINDOWS\\TOOLS.GRP\r\n");
+    EXPECT_EQ(
+        read("C/WINDOWS/PROGMAN.INI"),
+        "[Settings]\r\nWindow=0 0 640 480 1\r\n\r\n[Groups]\r\nGroup1=C:\\WINDOWS\\TOOLS.GRP\r\n");
     const auto dde = [&] {
         std::vector<DdeEvent> found;
         for (const auto& e : journal())
@@ -130,8 +138,8 @@ TEST_F(ProgmanTest, GroupFileBytes) {
     EXPECT_EQ(item, 36u + 14);
     EXPECT_STREQ(file.c_str() + word(item + 18), "Homespun Composer");
     EXPECT_STREQ(file.c_str() + word(item + 20), "C:\\KINETA\\KINETAHC.EXE");
-    EXPECT_EQ(word(item + 6), 12u);  // icon header
-    EXPECT_EQ(word(item + 8), 128u); // AND plane
+    EXPECT_EQ(word(item + 6), 12u);   // icon header
+    EXPECT_EQ(word(item + 8), 128u);  // AND plane
     EXPECT_EQ(word(item + 10), 512u); // colour plane
     // The 3.1 tags after the group: the first one names the format, the last ends them.
     EXPECT_EQ(word(size), 0x8000u);
@@ -158,12 +166,14 @@ TEST_F(ProgmanTest, GroupFileBytes) {
 TEST_F(ProgmanTest, AGroupFileHoldsAtMost64Kilobytes) {
     ASSERT_EQ(execute("[CreateGroup(Big)]"), DDE_FACK);
     int added = 0;
-    while (added < 200 && execute("[AddItem(C:\\P" + std::to_string(added) + ".EXE)]") == DDE_FACK) ++added;
+    while (added < 200 && execute("[AddItem(C:\\P" + std::to_string(added) + ".EXE)]") == DDE_FACK)
+        ++added;
     EXPECT_GT(added, 80);
     EXPECT_LT(added, 200) << "an item that would not fit is refused";
     EXPECT_LE(group_file("BIG.GRP").size(), 0xFFFFu);
     const std::string bytes = group_file("BIG.GRP");
-    auto g = read_group(std::span(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()));
+    auto g =
+        read_group(std::span(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()));
     ASSERT_TRUE(g);
     EXPECT_EQ(g->items.size(), static_cast<std::size_t>(added));
 }
@@ -172,7 +182,8 @@ TEST_F(ProgmanTest, RefusingProgramManagerTouchesNothing) {
     settings().refuse_dde = true;
     EXPECT_EQ(execute("[CreateGroup(Tools)]"), 0);
     EXPECT_FALSE(exists("C/WINDOWS/TOOLS.GRP"));
-    EXPECT_EQ(read("C/WINDOWS/PROGMAN.INI"), "[Settings]\r\nWindow=0 0 640 480 1\r\n\r\n[Groups]\r\n");
+    EXPECT_EQ(read("C/WINDOWS/PROGMAN.INI"),
+              "[Settings]\r\nWindow=0 0 640 480 1\r\n\r\n[Groups]\r\n");
 }
 
 TEST_F(ProgmanTest, ExistingGroupsAreKnown) {
@@ -189,7 +200,8 @@ TEST_F(ProgmanTest, ExistingGroupsAreKnown) {
     EXPECT_EQ(execute("[DeleteItem(Notepad)]"), DDE_FACK);
     EXPECT_FALSE(exists("C/WINDOWS/MAIN1.GRP"));
     const std::string after = read("C/WINDOWS/MAIN.GRP");
-    auto read_back = read_group(std::span(reinterpret_cast<const unsigned char*>(after.data()), after.size()));
+    auto read_back =
+        read_group(std::span(reinterpret_cast<const unsigned char*>(after.data()), after.size()));
     ASSERT_TRUE(read_back);
     EXPECT_TRUE(read_back->items.empty());
 }

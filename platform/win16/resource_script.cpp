@@ -15,7 +15,7 @@ struct Token {
 };
 
 class Lexer {
-public:
+  public:
     explicit Lexer(std::string_view text) : text_(text) {}
 
     Token next() {
@@ -79,7 +79,7 @@ public:
 
     std::map<std::string, long> defines;
 
-private:
+  private:
     void skip_space() {
         while (pos_ < text_.size()) {
             const char c = text_[pos_];
@@ -92,7 +92,8 @@ private:
             } else if (c == '#' && at_line_start_) {
                 directive();
             } else if (text_.substr(pos_, 2) == "//") {
-                while (pos_ < text_.size() && text_[pos_] != '\n') ++pos_;
+                while (pos_ < text_.size() && text_[pos_] != '\n')
+                    ++pos_;
             } else if (text_.substr(pos_, 2) == "/*") {
                 const auto end = text_.find("*/", pos_ + 2);
                 if (end == std::string_view::npos) fail(line_, "unterminated comment");
@@ -109,17 +110,19 @@ private:
     // #define NAME NUMBER is kept; #include and the other directives are skipped.
     void directive() {
         const auto end = text_.find('\n', pos_);
-        const std::string line(text_.substr(pos_, end == std::string_view::npos ? text_.npos
-                                                                                 : end - pos_));
+        const std::string line(
+            text_.substr(pos_, end == std::string_view::npos ? text_.npos : end - pos_));
         pos_ = end == std::string_view::npos ? text_.size() : end;
         if (line.rfind("#define", 0) == 0) {
             std::size_t i = 7;
             auto skip = [&] {
-                while (i < line.size() && std::isspace(static_cast<unsigned char>(line[i]))) ++i;
+                while (i < line.size() && std::isspace(static_cast<unsigned char>(line[i])))
+                    ++i;
             };
             skip();
             const auto name_start = i;
-            while (i < line.size() && !std::isspace(static_cast<unsigned char>(line[i]))) ++i;
+            while (i < line.size() && !std::isspace(static_cast<unsigned char>(line[i])))
+                ++i;
             const std::string name = line.substr(name_start, i - name_start);
             skip();
             char* stop = nullptr;
@@ -136,28 +139,50 @@ private:
 
 const std::map<std::string, DWORD>& style_names() {
     static const std::map<std::string, DWORD> names = {
-        {"WS_OVERLAPPED", WS_OVERLAPPED}, {"WS_POPUP", WS_POPUP}, {"WS_CHILD", WS_CHILD},
-        {"WS_MINIMIZE", WS_MINIMIZE}, {"WS_VISIBLE", WS_VISIBLE}, {"WS_DISABLED", WS_DISABLED},
-        {"WS_CLIPSIBLINGS", WS_CLIPSIBLINGS}, {"WS_CLIPCHILDREN", WS_CLIPCHILDREN},
-        {"WS_MAXIMIZE", WS_MAXIMIZE}, {"WS_CAPTION", WS_CAPTION}, {"WS_BORDER", WS_BORDER},
-        {"WS_DLGFRAME", WS_DLGFRAME}, {"WS_VSCROLL", WS_VSCROLL}, {"WS_HSCROLL", WS_HSCROLL},
-        {"WS_SYSMENU", WS_SYSMENU}, {"WS_THICKFRAME", WS_THICKFRAME}, {"WS_GROUP", WS_GROUP},
-        {"WS_TABSTOP", WS_TABSTOP}, {"WS_MINIMIZEBOX", WS_MINIMIZEBOX},
-        {"WS_MAXIMIZEBOX", WS_MAXIMIZEBOX}, {"WS_OVERLAPPEDWINDOW", WS_OVERLAPPEDWINDOW},
-        {"DS_ABSALIGN", DS_ABSALIGN}, {"DS_SYSMODAL", DS_SYSMODAL},
-        {"DS_LOCALEDIT", DS_LOCALEDIT}, {"DS_SETFONT", DS_SETFONT},
-        {"DS_MODALFRAME", DS_MODALFRAME}, {"DS_NOIDLEMSG", DS_NOIDLEMSG},
-        {"SS_LEFT", SS_LEFT}, {"SS_CENTER", SS_CENTER}, {"SS_RIGHT", SS_RIGHT},
-        {"SS_ICON", SS_ICON}, {"BS_PUSHBUTTON", BS_PUSHBUTTON},
-        {"BS_DEFPUSHBUTTON", BS_DEFPUSHBUTTON}, {"BS_CHECKBOX", BS_CHECKBOX},
-        {"BS_AUTOCHECKBOX", BS_AUTOCHECKBOX}, {"BS_RADIOBUTTON", BS_RADIOBUTTON},
-        {"BS_GROUPBOX", BS_GROUPBOX}, {"BS_AUTORADIOBUTTON", BS_AUTORADIOBUTTON},
+        {"WS_OVERLAPPED", WS_OVERLAPPED},
+        {"WS_POPUP", WS_POPUP},
+        {"WS_CHILD", WS_CHILD},
+        {"WS_MINIMIZE", WS_MINIMIZE},
+        {"WS_VISIBLE", WS_VISIBLE},
+        {"WS_DISABLED", WS_DISABLED},
+        {"WS_CLIPSIBLINGS", WS_CLIPSIBLINGS},
+        {"WS_CLIPCHILDREN", WS_CLIPCHILDREN},
+        {"WS_MAXIMIZE", WS_MAXIMIZE},
+        {"WS_CAPTION", WS_CAPTION},
+        {"WS_BORDER", WS_BORDER},
+        {"WS_DLGFRAME", WS_DLGFRAME},
+        {"WS_VSCROLL", WS_VSCROLL},
+        {"WS_HSCROLL", WS_HSCROLL},
+        {"WS_SYSMENU", WS_SYSMENU},
+        {"WS_THICKFRAME", WS_THICKFRAME},
+        {"WS_GROUP", WS_GROUP},
+        {"WS_TABSTOP", WS_TABSTOP},
+        {"WS_MINIMIZEBOX", WS_MINIMIZEBOX},
+        {"WS_MAXIMIZEBOX", WS_MAXIMIZEBOX},
+        {"WS_OVERLAPPEDWINDOW", WS_OVERLAPPEDWINDOW},
+        {"DS_ABSALIGN", DS_ABSALIGN},
+        {"DS_SYSMODAL", DS_SYSMODAL},
+        {"DS_LOCALEDIT", DS_LOCALEDIT},
+        {"DS_SETFONT", DS_SETFONT},
+        {"DS_MODALFRAME", DS_MODALFRAME},
+        {"DS_NOIDLEMSG", DS_NOIDLEMSG},
+        {"SS_LEFT", SS_LEFT},
+        {"SS_CENTER", SS_CENTER},
+        {"SS_RIGHT", SS_RIGHT},
+        {"SS_ICON", SS_ICON},
+        {"BS_PUSHBUTTON", BS_PUSHBUTTON},
+        {"BS_DEFPUSHBUTTON", BS_DEFPUSHBUTTON},
+        {"BS_CHECKBOX", BS_CHECKBOX},
+        {"BS_AUTOCHECKBOX", BS_AUTOCHECKBOX},
+        {"BS_RADIOBUTTON", BS_RADIOBUTTON},
+        {"BS_GROUPBOX", BS_GROUPBOX},
+        {"BS_AUTORADIOBUTTON", BS_AUTORADIOBUTTON},
     };
     return names;
 }
 
 class Parser {
-public:
+  public:
     explicit Parser(std::string_view text) : lexer_(text) { advance(); }
 
     ResourceScript parse() {
@@ -187,10 +212,11 @@ public:
         return script;
     }
 
-private:
+  private:
     static std::string upper_text(std::string_view s) {
         std::string u(s);
-        for (auto& c : u) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        for (auto& c : u)
+            c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
         return u;
     }
 
@@ -230,10 +256,11 @@ private:
 
     void skip_memory_options() {
         static const char* options[] = {"DISCARDABLE", "MOVEABLE", "FIXED", "PRELOAD",
-                                        "LOADONCALL", "PURE", "IMPURE"};
+                                        "LOADONCALL",  "PURE",     "IMPURE"};
         while (token_.kind == Token::Kind::Word) {
             bool found = false;
-            for (const char* o : options) found = found || at_word(o);
+            for (const char* o : options)
+                found = found || at_word(o);
             if (!found) return;
             advance();
         }
@@ -251,8 +278,7 @@ private:
         } else if (token_.kind == Token::Kind::Word) {
             if (auto d = lexer_.defines.find(token_.text); d != lexer_.defines.end())
                 v = d->second;
-            else if (auto s = style_names().find(upper_text(token_.text));
-                     s != style_names().end())
+            else if (auto s = style_names().find(upper_text(token_.text)); s != style_names().end())
                 v = static_cast<long>(s->second);
             else
                 Lexer::fail(token_.line, "unknown name '" + token_.text + "'");
@@ -306,14 +332,16 @@ private:
                 style_given = true;
             } else if (at_word("CAPTION")) {
                 advance();
-                if (token_.kind != Token::Kind::String) Lexer::fail(token_.line, "caption text expected");
+                if (token_.kind != Token::Kind::String)
+                    Lexer::fail(token_.line, "caption text expected");
                 d.caption = take().text;
                 if (!style_given) d.style |= WS_CAPTION;
             } else if (at_word("FONT")) {
                 advance();
                 d.font_size = static_cast<int>(number());
                 comma();
-                if (token_.kind != Token::Kind::String) Lexer::fail(token_.line, "font name expected");
+                if (token_.kind != Token::Kind::String)
+                    Lexer::fail(token_.line, "font name expected");
                 d.font = take().text;
                 d.style |= DS_SETFONT;
             } else if (at_word("CLASS") || at_word("MENU")) {
@@ -399,18 +427,20 @@ private:
 
 } // namespace
 
-ResourceScript parse_resource_script(std::string_view text) { return Parser(text).parse(); }
+ResourceScript parse_resource_script(std::string_view text) {
+    return Parser(text).parse();
+}
 
 std::string resource_key_of_text(std::string_view name) {
     std::string u(name);
-    for (auto& c : u) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    for (auto& c : u)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     if (u.size() > 1 && u[0] == '#') return "#" + std::to_string(std::atoi(u.c_str() + 1));
     return u;
 }
 
 std::string resource_key(LPCSTR name) {
-    if (IS_INTRESOURCE(name))
-        return "#" + std::to_string(reinterpret_cast<std::uintptr_t>(name));
+    if (IS_INTRESOURCE(name)) return "#" + std::to_string(reinterpret_cast<std::uintptr_t>(name));
     return resource_key_of_text(name);
 }
 

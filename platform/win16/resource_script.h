@@ -33,7 +33,7 @@ struct DialogTemplate {
 
 struct ResourceScript {
     std::map<std::string, DialogTemplate> dialogs;
-    std::map<std::string, std::string> icons;   // key -> file name as written
+    std::map<std::string, std::string> icons; // key -> file name as written
     std::map<std::string, std::string> bitmaps;
     std::map<std::string, std::string> cursors;
 };

@@ -35,23 +35,23 @@ BOOL config_proc(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam) {
     switch (message) {
     case WM_INITDIALOG: {
         char input[32];
-        GetPrivateProfileString("switcher.drv", "input", "composite", input, sizeof input, "SYSTEM.INI");
+        GetPrivateProfileString("switcher.drv", "input", "composite", input, sizeof input,
+                                "SYSTEM.INI");
         CheckRadioButton(dialog, id_composite, id_svideo,
                          equal_nocase(input, "svideo") ? id_svideo : id_composite);
         return 1;
     }
     case WM_COMMAND:
         if (wparam == IDOK) {
-            WritePrivateProfileString("switcher.drv", "input",
-                                      IsDlgButtonChecked(dialog, id_svideo) ? "svideo" : "composite",
-                                      "SYSTEM.INI");
+            WritePrivateProfileString(
+                "switcher.drv", "input",
+                IsDlgButtonChecked(dialog, id_svideo) ? "svideo" : "composite", "SYSTEM.INI");
             EndDialog(dialog, DRVCNF_OK);
         } else if (wparam == IDCANCEL) {
             EndDialog(dialog, DRVCNF_CANCEL);
         }
         return 1;
-    default:
-        return 0;
+    default: return 0;
     }
 }
 
@@ -73,24 +73,19 @@ LRESULT driver_proc(DWORD id, HDRVR driver, UINT message, LPARAM param1, LPARAM 
     auto& s = current_system();
     const auto& settings = s.settings();
     switch (message) {
-    case DRV_LOAD:
-        add_module(s);
-        return 1;
+    case DRV_LOAD: add_module(s); return 1;
     case DRV_FREE:
         s.modules.erase(driver_module);
         driver_module = 0;
         return 1;
-    case DRV_OPEN:
-        return 1;
-    case DRV_CLOSE:
-        return settings.switcher_close_fails ? 0 : 1;
-    case DRV_QUERYCONFIGURE:
-        return settings.switcher_driver.value_or(0);
+    case DRV_OPEN: return 1;
+    case DRV_CLOSE: return settings.switcher_close_fails ? 0 : 1;
+    case DRV_QUERYCONFIGURE: return settings.switcher_driver.value_or(0);
     case DRV_CONFIGURE:
         if (settings.switcher_driver != 1) return DRVCNF_CANCEL;
-        return DialogBoxParam(driver_module, "SWITCHCFG", static_cast<HWND>(param1), config_proc, param2);
-    default:
-        return DrvDefDriverProc(id, driver, message, param1, param2);
+        return DialogBoxParam(driver_module, "SWITCHCFG", static_cast<HWND>(param1), config_proc,
+                              param2);
+    default: return DrvDefDriverProc(id, driver, message, param1, param2);
     }
 }
 

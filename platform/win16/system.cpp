@@ -18,13 +18,13 @@ thread_local System* bound = nullptr;
 
 std::string upper(std::string_view text) {
     std::string u(text);
-    for (auto& c : u) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    for (auto& c : u)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     return u;
 }
 
 bool equal_nocase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
                return std::toupper(static_cast<unsigned char>(x)) ==
                       std::toupper(static_cast<unsigned char>(y));
            });
@@ -99,7 +99,9 @@ System::TaskSwitch::TaskSwitch(System& system, HTASK task)
     if (system.task(task)) system.current_task_ = task;
 }
 
-System::TaskSwitch::~TaskSwitch() { system_.current_task_ = previous_; }
+System::TaskSwitch::~TaskSwitch() {
+    system_.current_task_ = previous_;
+}
 
 bool System::run_other_tasks() {
     bool ran = false;
@@ -201,9 +203,15 @@ System& current_system() {
     return *bound;
 }
 
-bool has_current_system() { return bound != nullptr; }
+bool has_current_system() {
+    return bound != nullptr;
+}
 
-SystemBinding::SystemBinding(System& system) : previous_(bound) { bound = &system; }
-SystemBinding::~SystemBinding() { bound = previous_; }
+SystemBinding::SystemBinding(System& system) : previous_(bound) {
+    bound = &system;
+}
+SystemBinding::~SystemBinding() {
+    bound = previous_;
+}
 
 } // namespace win16

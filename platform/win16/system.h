@@ -82,7 +82,7 @@ using Event = std::variant<ScriptCallEvent, DdeEvent, MessageBoxEvent, DialogEve
 
 // The machine's Windows: its settings and the journal of the run.
 class WindowsDevice : public pc::Device {
-public:
+  public:
     Settings settings;
     std::vector<Event> journal;
 };
@@ -125,7 +125,7 @@ struct Window {
     RECT rect{};
     HWND parent = 0; // child windows: the parent; popups: the owner
     HINSTANCE instance = 0;
-    int id = 0;      // child control id
+    int id = 0; // child control id
     bool enabled = true;
     bool visible = false;
     bool destroying = false;
@@ -135,8 +135,8 @@ struct Window {
 
 struct Module {
     HMODULE handle = 0;
-    std::string name;        // upper case, "SETUPAUX"
-    std::string path;        // DOS path of the file, "A:\SETUPAUX.DLL"; built-ins "KERNEL.EXE"
+    std::string name; // upper case, "SETUPAUX"
+    std::string path; // DOS path of the file, "A:\SETUPAUX.DLL"; built-ins "KERNEL.EXE"
     std::string description;
     int usage = 0;
     bool builtin = false;
@@ -148,7 +148,7 @@ struct Module {
     std::vector<std::string> owned_names; // storage for built-in export names
     std::shared_ptr<void> library;        // dlopen handle (closed last)
     const ModuleDefinition* definition = nullptr;
-    std::vector<HMODULE> dependencies;    // modules its imports loaded, freed with it
+    std::vector<HMODULE> dependencies;                 // modules its imports loaded, freed with it
     std::vector<std::pair<std::string, WORD>> imports; // (module, ordinal), as bound
     std::optional<ResourceScript> resources;
 };
@@ -180,7 +180,7 @@ struct OpenDriver {
 };
 
 class System {
-public:
+  public:
     // `windows_directory`: 'C:\WINDOWS', where WIN.COM lies.
     System(pc::Machine& machine, WindowsDevice& device, std::string windows_directory);
     ~System();
@@ -203,13 +203,13 @@ public:
     HTASK current_task_handle() const { return current_task_; }
     // Makes `task` current for a scope (a message sent to another task's window).
     class TaskSwitch {
-    public:
+      public:
         TaskSwitch(System& system, HTASK task);
         ~TaskSwitch();
         TaskSwitch(const TaskSwitch&) = delete;
         TaskSwitch& operator=(const TaskSwitch&) = delete;
 
-    private:
+      private:
         System& system_;
         HTASK previous_;
     };
@@ -258,11 +258,11 @@ public:
     std::map<HFILE, OpenFileEntry> files;
     std::map<HDRVR, OpenDriver> drivers;
     std::map<HLOCAL, std::vector<unsigned char>> locals;
-    int proc_instances = 0;         // live procedure instances
+    int proc_instances = 0; // live procedure instances
     int proc_instances_made = 0;
-    bool exit_requested = false;    // ExitWindows was called
+    bool exit_requested = false; // ExitWindows was called
 
-private:
+  private:
     pc::Machine& machine_;
     WindowsDevice& device_;
     std::string windows_directory_;
@@ -289,13 +289,13 @@ System& current_system();
 bool has_current_system();
 
 class SystemBinding {
-public:
+  public:
     explicit SystemBinding(System& system);
     ~SystemBinding();
     SystemBinding(const SystemBinding&) = delete;
     SystemBinding& operator=(const SystemBinding&) = delete;
 
-private:
+  private:
     System* previous_;
 };
 

@@ -16,7 +16,7 @@
 namespace win16::testing {
 
 class TestWindows : public dos::testing::TestPc {
-protected:
+  protected:
     TestWindows() {
         std::filesystem::create_directories(host("C/WINDOWS/SYSTEM"));
         device_ = &machine_.add<WindowsDevice>();

@@ -11,7 +11,9 @@ namespace win16 {
 
 namespace {
 
-System& sys() { return current_system(); }
+System& sys() {
+    return current_system();
+}
 
 // "#123" and MAKEINTATOM names are integer atoms: their value is the atom, nothing is stored.
 bool integer_atom(LPCSTR name, ATOM& atom) {
@@ -45,7 +47,8 @@ ATOM GlobalAddAtom(LPCSTR name) {
         }
     }
     ATOM a = first_string_atom;
-    while (atoms.contains(a)) ++a;
+    while (atoms.contains(a))
+        ++a;
     atoms[a] = AtomEntry{name, 1};
     return a;
 }
@@ -97,8 +100,9 @@ HCURSOR LoadCursor(HINSTANCE instance, LPCSTR name) {
     }
     Module* m = sys().module(instance);
     if (!m || !m->resources || !m->resources->cursors.contains(resource_key(name))) return 0;
-    return static_cast<HCURSOR>(0x7800 + std::distance(m->resources->cursors.begin(),
-                                                       m->resources->cursors.find(resource_key(name))));
+    return static_cast<HCURSOR>(0x7800 +
+                                std::distance(m->resources->cursors.begin(),
+                                              m->resources->cursors.find(resource_key(name))));
 }
 
 HICON LoadIcon(HINSTANCE instance, LPCSTR name) {

@@ -11,7 +11,9 @@ namespace win16 {
 
 namespace {
 
-System& sys() { return current_system(); }
+System& sys() {
+    return current_system();
+}
 
 ATOM next_class_atom = 0xC100;
 
@@ -20,7 +22,9 @@ int frame_width(DWORD style) {
     return (style & WS_BORDER) ? 1 : 0;
 }
 
-int caption_of(DWORD style) { return (style & WS_CAPTION) == WS_CAPTION ? 20 : 0; }
+int caption_of(DWORD style) {
+    return (style & WS_CAPTION) == WS_CAPTION ? 20 : 0;
+}
 
 // Where a window's client area starts on the screen.
 void client_origin(const Window& w, int& x, int& y) {
@@ -110,8 +114,8 @@ BOOL UnregisterClass(LPCSTR class_name, HINSTANCE instance) {
     return 1;
 }
 
-HWND CreateWindow(LPCSTR class_name, LPCSTR title, DWORD style, int x, int y, int width,
-                  int height, HWND parent, HMENU menu, HINSTANCE instance, LPVOID param) {
+HWND CreateWindow(LPCSTR class_name, LPCSTR title, DWORD style, int x, int y, int width, int height,
+                  HWND parent, HMENU menu, HINSTANCE instance, LPVOID param) {
     auto& s = sys();
     if (!class_name) return 0;
     WindowClass* c = s.find_class(class_name, instance);
@@ -159,7 +163,8 @@ BOOL DestroyWindow(HWND hwnd) {
     if (!w || w->destroying) return 0;
     w->destroying = true;
     SendMessage(hwnd, WM_DESTROY, 0, 0);
-    for (HWND child : s.children(hwnd)) DestroyWindow(child);
+    for (HWND child : s.children(hwnd))
+        DestroyWindow(child);
     SendMessage(hwnd, WM_NCDESTROY, 0, 0);
     s.windows.erase(hwnd);
     if (s.active_window() == hwnd) s.set_active_window(0);
@@ -167,7 +172,9 @@ BOOL DestroyWindow(HWND hwnd) {
     return 1;
 }
 
-BOOL IsWindow(HWND hwnd) { return sys().window(hwnd) != nullptr; }
+BOOL IsWindow(HWND hwnd) {
+    return sys().window(hwnd) != nullptr;
+}
 
 BOOL IsWindowVisible(HWND hwnd) {
     Window* w = sys().window(hwnd);
@@ -220,8 +227,12 @@ HWND SetFocus(HWND hwnd) {
     return previous;
 }
 
-HWND GetFocus() { return sys().focus(); }
-HWND GetActiveWindow() { return sys().active_window(); }
+HWND GetFocus() {
+    return sys().focus();
+}
+HWND GetActiveWindow() {
+    return sys().active_window();
+}
 
 int GetWindowText(HWND hwnd, LPSTR buffer, int size) {
     Window* w = sys().window(hwnd);
@@ -256,7 +267,8 @@ void MoveWindow(HWND hwnd, int x, int y, int width, int height, BOOL repaint) {
     if (!w) return;
     (void)repaint;
     int origin_x = 0, origin_y = 0;
-    if ((w->style & WS_CHILD) && s.window(w->parent)) client_origin(*s.window(w->parent), origin_x, origin_y);
+    if ((w->style & WS_CHILD) && s.window(w->parent))
+        client_origin(*s.window(w->parent), origin_x, origin_y);
     const int dx = origin_x + x - w->rect.left, dy = origin_y + y - w->rect.top;
     w->rect = {origin_x + x, origin_y + y, origin_x + x + width, origin_y + y + height};
     // Children keep their place in the window.
@@ -267,7 +279,8 @@ void MoveWindow(HWND hwnd, int x, int y, int width, int height, BOOL repaint) {
         Window* child = s.window(c);
         child->rect = {child->rect.left + dx, child->rect.top + dy, child->rect.right + dx,
                        child->rect.bottom + dy};
-        for (HWND g : s.children(c)) pending.push_back(g);
+        for (HWND g : s.children(c))
+            pending.push_back(g);
     }
     SendMessage(hwnd, WM_MOVE, 0, MAKELPARAM(static_cast<WORD>(x), static_cast<WORD>(y)));
 }
@@ -289,7 +302,8 @@ LRESULT SendMessage(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
 BOOL PostMessage(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
     auto& s = sys();
     if (hwnd == HWND_BROADCAST) {
-        for (HWND h : s.top_level_windows()) PostMessage(h, message, wparam, lparam);
+        for (HWND h : s.top_level_windows())
+            PostMessage(h, message, wparam, lparam);
         return 1;
     }
     Task* t = nullptr;
@@ -344,16 +358,12 @@ LONG DispatchMessage(const MSG* msg) {
 LRESULT DefWindowProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
     (void)lparam;
     switch (message) {
-    case WM_NCCREATE:
-        return 1;
-    case WM_CLOSE:
-        DestroyWindow(hwnd);
-        return 0;
+    case WM_NCCREATE: return 1;
+    case WM_CLOSE: DestroyWindow(hwnd); return 0;
     case WM_SYSCOMMAND:
         if ((wparam & 0xFFF0) == SC_CLOSE) SendMessage(hwnd, WM_CLOSE, 0, 0);
         return 0;
-    default:
-        return 0;
+    default: return 0;
     }
 }
 

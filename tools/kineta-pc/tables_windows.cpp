@@ -13,8 +13,10 @@ namespace {
 
 nlohmann::json tables_json(const win16::VariableTables& t) {
     nlohmann::json strings = nlohmann::json::array(), numbers = nlohmann::json::array();
-    for (const auto& s : t.strings) strings.push_back({{"id", s.id}, {"text", s.text}});
-    for (const auto& n : t.numbers) numbers.push_back({{"id", n.id}, {"value", n.value}});
+    for (const auto& s : t.strings)
+        strings.push_back({{"id", s.id}, {"text", s.text}});
+    for (const auto& n : t.numbers)
+        numbers.push_back({{"id", n.id}, {"value", n.value}});
     return {{"strings", strings}, {"numbers", numbers}};
 }
 
@@ -23,22 +25,33 @@ nlohmann::json event_json(const win16::Event& event) {
         [](const auto& e) -> nlohmann::json {
             using T = std::decay_t<decltype(e)>;
             if constexpr (std::is_same_v<T, win16::ScriptCallEvent>)
-                return {{"kind", "script"}, {"module", e.module}, {"function", e.function},
-                        {"before", tables_json(e.before)}, {"after", tables_json(e.after)},
+                return {{"kind", "script"},
+                        {"module", e.module},
+                        {"function", e.function},
+                        {"before", tables_json(e.before)},
+                        {"after", tables_json(e.after)},
                         {"result", e.result}};
             else if constexpr (std::is_same_v<T, win16::DdeEvent>)
-                return {{"kind", "dde"}, {"command", e.command},
+                return {{"kind", "dde"},
+                        {"command", e.command},
                         {"ack", e.positive ? "positive" : "negative"}};
             else if constexpr (std::is_same_v<T, win16::MessageBoxEvent>)
-                return {{"kind", "message_box"}, {"caption", e.caption}, {"text", e.text},
+                return {{"kind", "message_box"},
+                        {"caption", e.caption},
+                        {"text", e.text},
                         {"style", e.style},
                         {"result", e.answered ? nlohmann::json(e.result) : nlohmann::json()}};
             else if constexpr (std::is_same_v<T, win16::DialogEvent>)
-                return {{"kind", "dialog"}, {"module", e.module}, {"name", e.name},
+                return {{"kind", "dialog"},
+                        {"module", e.module},
+                        {"name", e.name},
                         {"result", e.answered ? nlohmann::json(e.result) : nlohmann::json()}};
             else
-                return {{"kind", "module"}, {"name", e.name}, {"path", e.path},
-                        {"loaded", e.loaded}, {"error", e.error}};
+                return {{"kind", "module"},
+                        {"name", e.name},
+                        {"path", e.path},
+                        {"loaded", e.loaded},
+                        {"error", e.error}};
         },
         event);
 }
@@ -47,7 +60,8 @@ nlohmann::json event_json(const win16::Event& event) {
 
 nlohmann::json windows_report(const win16::WindowsDevice& device) {
     nlohmann::json events = nlohmann::json::array();
-    for (const auto& e : device.journal) events.push_back(event_json(e));
+    for (const auto& e : device.journal)
+        events.push_back(event_json(e));
     return {{"version", {device.settings.version_major, device.settings.version_minor}},
             {"events", events}};
 }
@@ -64,7 +78,9 @@ Builder read_windows_table(Table& table) {
     if (const toml::node* driver = table.node("switcher_driver")) {
         if (driver->is_string()) {
             if (driver->as_string()->get() != "absent")
-                table.fail_at(*driver, "switcher_driver: a number (the answer to query-configure) or \"absent\"");
+                table.fail_at(
+                    *driver,
+                    "switcher_driver: a number (the answer to query-configure) or \"absent\"");
             s.switcher_driver.reset();
         } else {
             s.switcher_driver = static_cast<std::int32_t>(

@@ -55,7 +55,8 @@ long ftell(FILE* file) {
 std::size_t fread(void* buffer, std::size_t size, std::size_t count, FILE* file) {
     if (!file || !file->used || size == 0) return 0;
     const std::size_t wanted = size * count;
-    const UINT got = _lread(file->handle, buffer, static_cast<UINT>(wanted > 0xFFFE ? 0xFFFE : wanted));
+    const UINT got =
+        _lread(file->handle, buffer, static_cast<UINT>(wanted > 0xFFFE ? 0xFFFE : wanted));
     if (got == static_cast<UINT>(HFILE_ERROR)) return 0;
     if (got < wanted) file->at_end = true;
     return got / size;
@@ -67,14 +68,18 @@ std::size_t fwrite(const void* buffer, std::size_t size, std::size_t count, FILE
     return put == static_cast<UINT>(HFILE_ERROR) ? 0 : put / size;
 }
 
-int feof(FILE* file) { return file && file->at_end ? 1 : 0; }
+int feof(FILE* file) {
+    return file && file->at_end ? 1 : 0;
+}
 
 int open(const char* path, int flags) {
     const HFILE h = _lopen(path, flags & 3);
     return h == HFILE_ERROR ? -1 : h;
 }
 
-int close(int handle) { return _lclose(handle) == HFILE_ERROR ? -1 : 0; }
+int close(int handle) {
+    return _lclose(handle) == HFILE_ERROR ? -1 : 0;
+}
 
 long filelength(int handle) {
     const LONG here = _llseek(handle, 0, seek_cur);

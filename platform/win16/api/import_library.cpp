@@ -15,7 +15,9 @@ std::vector<const win16::ImportEntry*>& imports() {
 } // namespace
 
 namespace win16 {
-ImportRegistration::ImportRegistration(const ImportEntry& entry) { imports().push_back(&entry); }
+ImportRegistration::ImportRegistration(const ImportEntry& entry) {
+    imports().push_back(&entry);
+}
 } // namespace win16
 
 extern "C" KINETA_WIN16_VISIBLE win16::ImportTable kineta_win16_imports() {

@@ -11,7 +11,7 @@ namespace win16 {
 
 // Adds one import to this library's table (a static object per import, made at load).
 class ImportRegistration {
-public:
+  public:
     explicit ImportRegistration(const ImportEntry& entry);
 };
 
@@ -19,14 +19,16 @@ public:
 
 // A procedure imported by ordinal: `name` is the variable that holds it once the loader has
 // bound it, the rest its pointer type.
-#define WIN16_IMPORT(module, ordinal, name, ...)                                               \
-    std::type_identity_t<__VA_ARGS__> name = nullptr;                                          \
-    static const ::win16::ImportEntry name##_import_entry{                                     \
-        module, ordinal, reinterpret_cast<FARPROC*>(&name)};                                   \
-    static const ::win16::ImportRegistration name##_import_registration{name##_import_entry}
+#define WIN16_IMPORT(module, ordinal, name, ...)                                                   \
+    std::type_identity_t<__VA_ARGS__> name = nullptr;                                              \
+    static const ::win16::ImportEntry name##_import_entry{module, ordinal,                         \
+                                                          reinterpret_cast<FARPROC*>(&name)};      \
+    static const ::win16::ImportRegistration name##_import_registration {                          \
+        name##_import_entry                                                                        \
+    }
 
 // The module definition of the library, given once in one of its sources.
-#define WIN16_MODULE_DEFINITION(definition)                                                    \
-    extern "C" KINETA_WIN16_VISIBLE const ::win16::ModuleDefinition* kineta_win16_module() {   \
-        return &(definition);                                                                  \
+#define WIN16_MODULE_DEFINITION(definition)                                                        \
+    extern "C" KINETA_WIN16_VISIBLE const ::win16::ModuleDefinition* kineta_win16_module() {       \
+        return &(definition);                                                                      \
     }

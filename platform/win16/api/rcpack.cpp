@@ -39,7 +39,8 @@ int main(int argc, char** argv) {
     out << "// Made by kineta_rcpack from " << file_name(argv[3]) << "; do not edit.\n"
         << "#include \"platform/win16/module.h\"\n\n"
         << "extern const char " << prefix << "_resource_script[] = {";
-    for (unsigned char c : script) out << static_cast<int>(c) << ",";
+    for (unsigned char c : script)
+        out << static_cast<int>(c) << ",";
     out << "0};\n";
     const int files = argc - 4;
     for (int i = 0; i < files; ++i) {
@@ -57,7 +58,8 @@ int main(int argc, char** argv) {
     }
     out << "extern const win16::ResourceFile " << prefix << "_resource_files[] = {\n";
     for (int i = 0; i < files; ++i)
-        out << "    {\"" << file_name(argv[4 + i]) << "\", file" << i << ", sizeof file" << i << "},\n";
+        out << "    {\"" << file_name(argv[4 + i]) << "\", file" << i << ", sizeof file" << i
+            << "},\n";
     if (files == 0) out << "    {nullptr, nullptr, 0},\n";
     out << "};\nextern const std::size_t " << prefix << "_resource_file_count = " << files << ";\n";
     std::ofstream file(argv[1], std::ios::binary);

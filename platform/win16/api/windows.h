@@ -15,4 +15,6 @@
 
 int wsprintf(LPSTR buffer, LPCSTR format, ...);
 
-inline void UnlockData(UINT segment) { UnlockSegment(segment); }
+inline void UnlockData(UINT segment) {
+    UnlockSegment(segment);
+}

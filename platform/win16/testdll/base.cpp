@@ -5,7 +5,9 @@
 
 namespace {
 
-int Twice(int v) { return 2 * v; }
+int Twice(int v) {
+    return 2 * v;
+}
 
 int LibMain(HINSTANCE instance, WORD data_segment, WORD heap_size, LPSTR command_line) {
     (void)command_line;
@@ -29,8 +31,8 @@ const win16::ExportEntry exports[] = {
 };
 
 const win16::ModuleDefinition definition = {
-    win16::module_abi, "TESTBASE", "Loader test base", 1024, 0x030A,
-    exports, 2, LibMain, nullptr, nullptr, 0,
+    win16::module_abi, "TESTBASE", "Loader test base", 1024, 0x030A, exports, 2, LibMain, nullptr,
+    nullptr,           0,
 };
 
 } // namespace

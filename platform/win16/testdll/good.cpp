@@ -6,15 +6,17 @@ namespace {
 
 WIN16_IMPORT("TESTBASE", 42, Twice, int (*)(int));
 
-int Quadruple(int v) { return Twice(Twice(v)); }
+int Quadruple(int v) {
+    return Twice(Twice(v));
+}
 
 const win16::ExportEntry exports[] = {
     {2, "QUADRUPLE", false, reinterpret_cast<FARPROC>(Quadruple)},
 };
 
 const win16::ModuleDefinition definition = {
-    win16::module_abi, "TESTGOOD", "Loader test", 0, 0x030A, exports, 1, nullptr,
-    nullptr, nullptr, 0,
+    win16::module_abi, "TESTGOOD", "Loader test", 0, 0x030A, exports, 1,
+    nullptr,           nullptr,    nullptr,       0,
 };
 
 } // namespace

@@ -6,13 +6,15 @@ namespace {
 
 WIN16_IMPORT("NOWHERE", 1, Missing, void (*)());
 
-void Call() { Missing(); }
+void Call() {
+    Missing();
+}
 
 const win16::ExportEntry exports[] = {{2, "CALL", false, reinterpret_cast<FARPROC>(Call)}};
 
 const win16::ModuleDefinition definition = {
-    win16::module_abi, "TESTNOMO", "Loader test", 0, 0x030A, exports, 1, nullptr,
-    nullptr, nullptr, 0,
+    win16::module_abi, "TESTNOMO", "Loader test", 0, 0x030A, exports, 1,
+    nullptr,           nullptr,    nullptr,       0,
 };
 
 } // namespace

@@ -4,11 +4,13 @@
 
 namespace {
 
-int LibMain(HINSTANCE, WORD, WORD, LPSTR) { return 0; }
+int LibMain(HINSTANCE, WORD, WORD, LPSTR) {
+    return 0;
+}
 
 const win16::ModuleDefinition definition = {
-    win16::module_abi, "TESTREFU", "Loader test", 0, 0x030A, nullptr, 0, LibMain,
-    nullptr, nullptr, 0,
+    win16::module_abi, "TESTREFU", "Loader test", 0, 0x030A, nullptr, 0,
+    LibMain,           nullptr,    nullptr,       0,
 };
 
 } // namespace
