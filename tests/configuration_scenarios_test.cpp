@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 
 namespace scenario {
 namespace {
@@ -85,7 +86,22 @@ TEST(Installation, DefaultPcFromFirstStartToTheHandOffWithNtscCcir) {
     EXPECT_TRUE(has(screen_of(first), " and run A:\\SETUP.EXE again."));
     EXPECT_GE(run.report["boots"], 2);
 
+    const auto files = [](const nlohmann::json& list) {
+        std::map<std::string, std::string> changes;
+        for (const auto& file : list) changes[file["path"]] = file["change"];
+        return changes;
+    };
+    const std::map<std::string, std::string> first_changes = {
+        {"C:\\CONFIG.KHC", "created"}, {"C:\\CONFIG.SYS", "changed"},
+        {"C:\\CONFIG.XDV", "created"}, {"C:\\KINDRV.SYS", "created"}};
+    EXPECT_EQ(files(first["files"]), first_changes);
+
     const auto& second = run.report["runs"][1];
+    const auto second_changes = files(second["files"]);
+    EXPECT_EQ(second_changes.at("C:\\WINDOWS\\SYSTEM.INI"), "changed");
+    EXPECT_EQ(second_changes.at("C:\\WINDOWS\\KHCINS.INI"), "created");
+    EXPECT_EQ(second_changes.at("C:\\WINDOWS\\SYSTEM\\VDXCOM.DRV"), "created");
+    EXPECT_EQ(files(run.report["files"]).at("C:\\CONFIG.SYS"), "changed") << "the whole run";
     EXPECT_FALSE(has(screen_of(second), "What type of Vendax KINETA cards")) << "no question";
     expect_handoff(second, "A:\\VDXSETUP.EXE");
     expect_files(pc, "handoff-ntsc-ccir");

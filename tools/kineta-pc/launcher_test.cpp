@@ -128,7 +128,7 @@ TEST(Launcher, ReportHasTheFieldsOfEachEnd) {
     error.program = "A:\\NONE.EXE";
     error.error = "no such program";
     for (const auto& outcome : {restart, exec, exit, error})
-        summary.runs.push_back({outcome, 1, screen, attrs});
+        summary.runs.push_back({outcome, 1, screen, attrs, {}});
 
     pc::Machine machine;
     MachineContext context(machine, "pc");
@@ -139,7 +139,7 @@ TEST(Launcher, ReportHasTheFieldsOfEachEnd) {
     for (const auto& [key, value] : report.items())
         keys.push_back(key);
     EXPECT_EQ(keys, (std::vector<std::string>{"machine", "boots", "virtual_ms", "boot_messages",
-                                              "runs", "eeprom"}));
+                                              "files", "runs", "eeprom"}));
     EXPECT_EQ(report["virtual_ms"], 2500);
     EXPECT_EQ(report["eeprom"].size(), 64u);
     const auto& runs = report["runs"];

@@ -20,6 +20,13 @@ std::string console_text(const std::string& bytes) {
     return text;
 }
 
+nlohmann::ordered_json files_json(const std::vector<FileChange>& files) {
+    nlohmann::ordered_json list = nlohmann::ordered_json::array();
+    for (const FileChange& file : files)
+        list.push_back({{"path", file.path}, {"change", file.change}});
+    return list;
+}
+
 } // namespace
 
 nlohmann::ordered_json run_json(const RunRecord& record) {
@@ -36,6 +43,7 @@ nlohmann::ordered_json run_json(const RunRecord& record) {
     if (outcome.end == dos::RunOutcome::End::Restart) run["warm"] = outcome.warm;
     if (outcome.end == dos::RunOutcome::End::Error) run["error"] = outcome.error;
     run["console"] = console_text(outcome.console);
+    run["files"] = files_json(record.files);
     run["screen"] = record.screen;
     run["attrs"] = record.attrs;
     return run;
@@ -47,6 +55,7 @@ nlohmann::ordered_json report_json(const RunSummary& summary, const MachineConte
     report["boots"] = summary.boots;
     report["virtual_ms"] = summary.virtual_ns / 1'000'000;
     report["boot_messages"] = summary.boot_messages;
+    report["files"] = files_json(summary.files);
     report["runs"] = nlohmann::ordered_json::array();
     for (const RunRecord& record : summary.runs)
         report["runs"].push_back(run_json(record));

@@ -3,6 +3,7 @@
 // fields the devices add (the switcher card's EEPROM).
 #pragma once
 #include "platform/dos/system.h"
+#include "tools/kineta-pc/disk_changes.h"
 
 #include <nlohmann/json.hpp>
 
@@ -18,6 +19,7 @@ struct RunRecord {
     int boot = 1;                    // which boot of the run it ran in
     std::vector<std::string> screen; // 25 rows of 80 characters, UTF-8
     std::vector<std::string> attrs;  // 25 rows of 160 hex digits
+    std::vector<FileChange> files;   // what the program did to the virtual disks
 };
 
 struct RunSummary {
@@ -26,6 +28,7 @@ struct RunSummary {
     unsigned long long virtual_ns = 0;
     std::vector<RunRecord> runs;
     std::vector<std::string> boot_messages; // what each boot skipped, "boot 1: ..."
+    std::vector<FileChange> files;          // what the whole run did to the virtual disks
 };
 
 // Fields in the order a reader looks for them.

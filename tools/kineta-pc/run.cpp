@@ -4,6 +4,7 @@
 #include "platform/conio/screen_dump.h"
 #include "platform/devices/vga.h"
 #include "platform/dos/system.h"
+#include "tools/kineta-pc/disk_changes.h"
 #include "tools/kineta-pc/front_end.h"
 #include "tools/kineta-pc/machine_file.h"
 #include "tools/kineta-pc/pc_folder.h"
@@ -101,12 +102,15 @@ int boot_and_run(const RunOptions& options, pc::Machine& machine, const pc::Vga&
             summary.boot_messages.push_back("boot " + std::to_string(summary.boots) + ": " +
                                             message);
 
+        DiskSnapshot before = DiskSnapshot::take(options.folder);
         dos::RunOutcome outcome = system.run(options.start, options.args);
         int programs = 1;
         more_boots = false;
         for (;;) {
+            DiskSnapshot after = DiskSnapshot::take(options.folder);
             RunRecord record{outcome, summary.boots, conio::screen_text(vga),
-                             conio::screen_attrs(vga)};
+                             conio::screen_attrs(vga), before.changes_to(after)};
+            before = std::move(after);
             summary.runs.push_back(std::move(record));
             if (options.once) break;
             if (outcome.end == End::Exec && outcome.exec) {
@@ -172,6 +176,7 @@ int run_pc(const RunOptions& options, std::ostream& out, std::ostream& err) {
 
     RunSummary summary;
     summary.machine = file.name;
+    const DiskSnapshot at_start = DiskSnapshot::take(options.folder);
     int status = exit_normal;
     try {
         status = boot_and_run(options, machine, vga, system, context, summary, err);
@@ -181,6 +186,7 @@ int run_pc(const RunOptions& options, std::ostream& out, std::ostream& err) {
         status = exit_failure;
     }
     summary.virtual_ns = machine.clock().now();
+    summary.files = at_start.changes_to(DiskSnapshot::take(options.folder));
     front_end->finish(summary);
 
     // The cards' memory first: it is what the next run needs, the files are for reading.
