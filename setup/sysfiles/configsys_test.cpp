@@ -342,6 +342,43 @@ TEST_F(InstallJexDrvTest, NothingLostOnASecondInstallation) {
     }
 }
 
+// The same through the directory prompt: the keys run out where a fault makes the prompt
+// refuse the directory; the run after it types the directory again.
+TEST_F(InstallJexDrvTest, NothingLostThroughThePrompt) {
+    const std::string config = crlf("FILES=30\nDEVICE=D:\\KINDRV.SYS NTSC\n");
+    auto prepare = [&](Pc& p) {
+        p.write("A/KINDRV.SYS", driver);
+        p.write("D/CONFIG.SYS", config);
+        p.set_path("C:\\DOS");
+    };
+    auto body = [] { InstallJexDrv("PAL CCIR HARD ", "A:\\SETUP.EXE"); };
+    const auto keys = typed("D:\\");
+    prepare(pc);
+    const auto clean = pc.run(body, keys);
+    const Snapshot expected = pc.snapshot();
+    const std::string states[] = {config, crlf("FILES=30\n"),
+                                  crlf("FILES=30\n") + driver_line('D', "PAL CCIR HARD ")};
+    ASSERT_EQ(expected.at("D/CONFIG.SYS"), states[2]);
+
+    Pc p;
+    for (const Fault& fault : sysfiles_test::every_fault(clean.operations + 1)) {
+        SCOPED_TRACE(fault_name(fault));
+        p.clear();
+        prepare(p);
+        p.run(body, keys, fault);
+        const std::string now =
+            p.read(p.exists("D/CONFIG.SYS") ? "D/CONFIG.SYS" : "D/VDX_NULL.VDX");
+        EXPECT_NE(std::find(std::begin(states), std::end(states), now), std::end(states)) << now;
+        for (const char* backup : {"D/CONFIG.XDV", "D/CONFIG.KHC"}) {
+            if (p.exists(backup)) {
+                EXPECT_EQ(p.read(backup), config) << backup;
+            }
+        }
+        EXPECT_EQ(p.run(body, keys).outcome.end, dos::RunOutcome::End::Exit);
+        EXPECT_TRUE(same_files(expected, p.snapshot()));
+    }
+}
+
 // ---- the parameters of a driver line already there --------------------------------------
 
 TEST(GetjexDrvParams, ReadsTheLastDriverLineBack) {

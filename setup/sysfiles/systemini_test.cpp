@@ -281,19 +281,29 @@ TEST_F(ModifieSYSTEMINITest, PromptCancelEndsTheProgram) {
 
 // ---- nothing lost, whatever fails -------------------------------------------------------
 
-// Every fault at every operation of the whole change of one Windows directory. After the
-// fault SYSTEM.INI is as it was or changed, whole (between the two renames: absent, with the
-// old content whole in VDX_NULL.VDX); the backups, the record and the driver are whole or
-// absent. A clean run afterwards ends with the files of a run without faults; VDX_NULL.VDX
+// Every fault at every operation of the whole change of one Windows directory, found along
+// PATH or typed at the prompt. After the fault SYSTEM.INI is as it was or changed, whole
+// (between the two renames: absent, with the old content whole in VDX_NULL.VDX); the
+// backups, the record and the driver are whole or absent. A clean run afterwards ends with the files of a run without faults; VDX_NULL.VDX
 // then holds the SYSTEM.INI from before that run's change, which is the changed one when the
-// faulted run had got that far.
-TEST_F(ModifieSYSTEMINITest, NothingLostWhateverFails) {
+// faulted run had got that far. At the prompt the keys run out where a fault makes it refuse
+// the directory.
+struct Way {
+    const char* what;
+    const char* path;
+    std::vector<dos::Key> keys;
+};
+
+class SystemIniWalk : public ModifieSYSTEMINITest, public ::testing::WithParamInterface<Way> {};
+
+TEST_P(SystemIniWalk, NothingLostWhateverFails) {
+    const Way& way = GetParam();
     auto prepare = [&](Pc& p) {
         p.write("A/VDXCOM.DRV", vdxcom);
         p.mkdir("C/DOS");
         p.write("C/WINDOWS/SYSTEM.INI", system_ini);
         p.mkdir("C/WINDOWS/SYSTEM");
-        p.set_path("C:\\DOS;C:\\WINDOWS");
+        p.set_path(way.path);
     };
     auto body = [] {
         two_ports();
@@ -303,7 +313,7 @@ TEST_F(ModifieSYSTEMINITest, NothingLostWhateverFails) {
         ModifieSYSTEMINI("A:\\SETUP.EXE");
     };
     prepare(pc);
-    const auto clean = pc.run(body);
+    const auto clean = pc.run(body, way.keys);
     ASSERT_EQ(clean.outcome.end, dos::RunOutcome::End::Exit);
     const Snapshot expected = pc.snapshot();
     const std::string record = expected.at("C/WINDOWS/KHCINS.INI");
@@ -314,7 +324,7 @@ TEST_F(ModifieSYSTEMINITest, NothingLostWhateverFails) {
         SCOPED_TRACE(fault_name(fault));
         p.clear();
         prepare(p);
-        p.run(body, {}, fault);
+        p.run(body, way.keys, fault);
         const std::string ini = "C/WINDOWS/SYSTEM.INI";
         if (p.exists(ini)) {
             const std::string now = p.read(ini);
@@ -330,7 +340,8 @@ TEST_F(ModifieSYSTEMINITest, NothingLostWhateverFails) {
                 EXPECT_EQ(p.read(name), whole) << name;
             }
         }
-        p.run(body);
+        const auto again = p.run(body, way.keys);
+        EXPECT_EQ(again.outcome.end, dos::RunOutcome::End::Exit);
         auto now = p.snapshot();
         const std::string before = now["C/WINDOWS/VDX_NULL.VDX"];
         EXPECT_TRUE(before == system_ini || before == system_ini_changed);
@@ -339,5 +350,10 @@ TEST_F(ModifieSYSTEMINITest, NothingLostWhateverFails) {
     }
     EXPECT_GT(cut_between_renames, 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Ways, SystemIniWalk,
+                         ::testing::Values(Way{"PathSearch", "C:\\DOS;C:\\WINDOWS", {}},
+                                           Way{"Prompt", "C:\\DOS", typed("C:\\WINDOWS")}),
+                         [](const ::testing::TestParamInfo<Way>& way) { return std::string(way.param.what); });
 
 } // namespace
