@@ -19,6 +19,7 @@ dos::File* entree;
 dos::File* sortie;
 char nomfichier[LONGNOM];
 char nomnouveau[LONGNOM];
+char nomrecupere[LONGNOM];
 bool echec;         // a read or a write failed: the new content is not to be used
 bool debutdeligne;  // the last character written ended a line (or nothing is written yet)
 char lignefinie[256];
@@ -39,6 +40,7 @@ void reset_reecriture_statics() {
     entree = sortie = nullptr;
     std::memset(nomfichier, 0, sizeof nomfichier);
     std::memset(nomnouveau, 0, sizeof nomnouveau);
+    std::memset(nomrecupere, 0, sizeof nomrecupere);
     echec = false;
     debutdeligne = false;
     std::memset(lignefinie, 0, sizeof lignefinie);
@@ -58,8 +60,8 @@ void NomNouveau(const char* outfile, char* nom, int taille) {
 }
 
 void RecupereFichier(const char* outfile) {
-    char nouveau[LONGNOM];
-    NomNouveau(outfile, nouveau, sizeof nouveau);
+    char* nouveau = nomrecupere;
+    NomNouveau(outfile, nouveau, sizeof nomrecupere);
     if (!existe(nouveau)) return;
     if (existe(outfile)) {
         // The file itself was never moved: what lies beside it is an unfinished new content.
