@@ -78,9 +78,8 @@ Builder read_windows_table(Table& table) {
     if (const toml::node* driver = table.node("switcher_driver")) {
         if (driver->is_string()) {
             if (driver->as_string()->get() != "absent")
-                table.fail_at(
-                    *driver,
-                    "switcher_driver: a number (the answer to query-configure) or \"absent\"");
+                table.fail("switcher_driver",
+                           "must be a number (the answer to query-configure) or \"absent\"");
             s.switcher_driver.reset();
         } else {
             s.switcher_driver = static_cast<std::int32_t>(
