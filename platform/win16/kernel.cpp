@@ -1,6 +1,7 @@
 // KERNEL: version, local and global memory, segments, tasks, text helpers, directories, files
 // and procedure instances. Profiles are in profile.cpp, modules in loader.cpp.
 #include "platform/dos/dos.h"
+#include "platform/win16/safe_file.h"
 #include "platform/win16/system.h"
 #include "platform/win16/win16.h"
 
@@ -161,6 +162,7 @@ UINT GetSystemDirectory(LPSTR buffer, UINT size) {
 namespace {
 
 bool read_whole(const char* path, std::vector<char>& data) {
+    recover_file(path);
     dos::File* f = dos::fopen(path, "rb");
     if (!f) return false;
     char chunk[4096];
@@ -182,11 +184,7 @@ HFILE add_file(OpenFileEntry entry) {
 }
 
 bool write_back(const OpenFileEntry& f) {
-    dos::File* out = dos::fopen(f.path.c_str(), "wb");
-    if (!out) return false;
-    const bool ok =
-        f.data.empty() || dos::fwrite(f.data.data(), 1, f.data.size(), out) == f.data.size();
-    return dos::fclose(out) == 0 && ok;
+    return rewrite_file(f.path, std::string_view(f.data.data(), f.data.size()), false);
 }
 
 } // namespace

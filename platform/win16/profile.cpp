@@ -4,6 +4,7 @@
 #include "platform/win16/profile.h"
 
 #include "platform/dos/dos.h"
+#include "platform/win16/safe_file.h"
 #include "platform/win16/system.h"
 #include "platform/win16/win16.h"
 
@@ -56,15 +57,23 @@ Profile Profile::parse(std::string_view text) {
     return p;
 }
 
-Profile Profile::read(const std::string& dos_path) {
+std::optional<Profile> Profile::load(const std::string& dos_path) {
+    recover_file(dos_path);
+    if (dos::access(dos_path.c_str(), 0) != 0) return Profile{};
+    dos::File* f = dos::fopen(dos_path.c_str(), "rt");
+    if (!f) return std::nullopt;
     std::string text;
-    if (dos::File* f = dos::fopen(dos_path.c_str(), "rt")) {
-        char chunk[512];
-        while (dos::fgets(chunk, sizeof chunk, f))
-            text += chunk;
-        dos::fclose(f);
-    }
+    char chunk[512];
+    while (dos::fgets(chunk, sizeof chunk, f))
+        text += chunk;
+    const bool failed = dos::ferror(f) != 0;
+    dos::fclose(f);
+    if (failed) return std::nullopt;
     return parse(text);
+}
+
+Profile Profile::read(const std::string& dos_path) {
+    return load(dos_path).value_or(Profile{});
 }
 
 std::string Profile::text() const {
@@ -75,11 +84,7 @@ std::string Profile::text() const {
 }
 
 bool Profile::write(const std::string& dos_path) const {
-    dos::File* f = dos::fopen(dos_path.c_str(), "wt");
-    if (!f) return false;
-    const std::string t = text();
-    const bool ok = t.empty() || dos::fputs(t.c_str(), f) >= 0;
-    return dos::fclose(f) == 0 && ok;
+    return rewrite_file(dos_path, text(), true);
 }
 
 int Profile::find_section(std::string_view section) const {
@@ -228,7 +233,9 @@ UINT GetPrivateProfileInt(LPCSTR section, LPCSTR key, int fallback, LPCSTR file)
 BOOL WritePrivateProfileString(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR file) {
     if (!section || !file) return 0;
     const std::string path = profile_path(file);
-    Profile p = Profile::read(path);
+    auto loaded = Profile::load(path);
+    if (!loaded) return 0;
+    Profile& p = *loaded;
     if (!key)
         p.remove_section(section);
     else if (!value)

@@ -10,8 +10,12 @@ namespace win16 {
 
 class Profile {
   public:
-    // Reads a DOS file in text mode; a missing file is an empty profile.
+    // Reads a DOS file in text mode; a missing file is an empty profile, and so is one that
+    // cannot be read.
     static Profile read(const std::string& dos_path);
+    // The same for a profile about to be changed: nullopt when the file is there but cannot
+    // be read whole, so that nothing of it is written back lost.
+    static std::optional<Profile> load(const std::string& dos_path);
     static Profile parse(std::string_view text);
     // The file in text mode; false when it could not be written.
     bool write(const std::string& dos_path) const;

@@ -2,6 +2,7 @@
 
 #include "platform/dos/dos.h"
 #include "platform/win16/profile.h"
+#include "platform/win16/safe_file.h"
 #include "platform/win16/win16.h"
 
 #include <algorithm>
@@ -40,6 +41,7 @@ std::string ini() {
 }
 
 bool read_bytes(const std::string& path, std::vector<unsigned char>& out) {
+    recover_file(path);
     dos::File* f = dos::fopen(path.c_str(), "rb");
     if (!f) return false;
     unsigned char chunk[4096];
@@ -52,10 +54,8 @@ bool read_bytes(const std::string& path, std::vector<unsigned char>& out) {
 
 bool save(const OpenGroup& g) {
     const auto bytes = write_group(g.group);
-    dos::File* f = dos::fopen(g.path.c_str(), "wb");
-    if (!f) return false;
-    const bool ok = dos::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    return dos::fclose(f) == 0 && ok;
+    return rewrite_file(
+        g.path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), false);
 }
 
 void load_groups(State& st) {
@@ -109,7 +109,9 @@ bool create_group(State& st, const std::vector<std::string>& args) {
         st.replace_slot = -1;
         return true;
     }
-    Profile p = Profile::read(profile_path(ini()));
+    auto loaded = Profile::load(profile_path(ini()));
+    if (!loaded) return false;
+    Profile& p = *loaded;
     int number = 1;
     while (number <= max_groups && p.value("Groups", "Group" + std::to_string(number)))
         ++number;
@@ -215,7 +217,9 @@ bool delete_group(State& st, const std::vector<std::string>& args) {
     if (args.empty()) return false;
     const int i = find_group(st, args[0]);
     if (i < 0) return false;
-    Profile p = Profile::read(profile_path(ini()));
+    auto loaded = Profile::load(profile_path(ini()));
+    if (!loaded) return false;
+    Profile& p = *loaded;
     p.remove_key("Groups", "Group" + std::to_string(st.groups[static_cast<std::size_t>(i)].number));
     p.write(profile_path(ini()));
     dos::unlink(st.groups[static_cast<std::size_t>(i)].path.c_str());
