@@ -3,6 +3,7 @@
 #include "platform/bus/restart.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <stdexcept>
 
@@ -14,6 +15,8 @@ constexpr std::uint32_t reset_flag_address = 0x472; // 0040:0072
 } // namespace
 
 Machine::Machine() {
+    static std::atomic<std::uint64_t> machines{0};
+    id_ = ++machines;
     conventional_storage_ = std::make_unique<Ram>(0, conventional_memory);
     conventional_ = conventional_storage_.get();
     bus_.claim_memory(0, conventional_memory, *conventional_);

@@ -45,6 +45,9 @@ public:
     Machine(const Machine&) = delete;
     Machine& operator=(const Machine&) = delete;
 
+    // Unique among all machines of the process, so a cache keyed by it never outlives one.
+    std::uint64_t id() const { return id_; }
+
     Bus& bus() { return bus_; }
     VirtualClock& clock() { return clock_; }
     Trace& trace() { return trace_; }
@@ -135,6 +138,7 @@ private:
     void trace_access(std::string_view kind, std::uint32_t where, unsigned value, bool write,
                       std::string_view device);
 
+    std::uint64_t id_;
     Bus bus_;
     VirtualClock clock_;
     Trace trace_;

@@ -38,9 +38,16 @@ struct TextState final : pc::Device {
 };
 
 TextState& state() {
+    // Every text call needs it: look it up once per machine, not at every character.
+    thread_local std::uint64_t cached_machine = 0;
+    thread_local TextState* cached = nullptr;
     pc::Machine& machine = pc::current_machine();
-    if (auto* found = machine.find<TextState>()) return *found;
-    return machine.add<TextState>();
+    if (cached_machine != machine.id()) {
+        cached = machine.find<TextState>();
+        if (!cached) cached = &machine.add<TextState>();
+        cached_machine = machine.id();
+    }
+    return *cached;
 }
 
 std::uint32_t cell_address(int column, int row) {
