@@ -9,9 +9,6 @@ namespace dos::paths {
 
 namespace {
 
-char up(char c) {
-    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-}
 bool separator(char c) {
     return c == '\\' || c == '/';
 }
@@ -41,18 +38,6 @@ std::optional<std::string> match(const fs::path& dir, const std::string& name) {
 }
 
 } // namespace
-
-std::string upper(std::string_view text) {
-    std::string out(text);
-    for (char& c : out)
-        c = up(c);
-    return out;
-}
-
-bool iequals(std::string_view a, std::string_view b) {
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return up(x) == up(y); });
-}
 
 std::string DosPath::text() const {
     std::string out{drive, ':'};
@@ -86,9 +71,9 @@ std::optional<DosPath> absolute(std::string_view path, char current_drive, const
     error = path_not_found;
     if (path.empty()) return std::nullopt;
     DosPath out;
-    out.drive = up(current_drive);
+    out.drive = dos::upper(current_drive);
     if (path.size() >= 2 && path[1] == ':') {
-        const char letter = up(path[0]);
+        const char letter = dos::upper(path[0]);
         if (letter < 'A' || letter > 'Z') {
             error = invalid_drive;
             return std::nullopt;
@@ -123,7 +108,7 @@ std::optional<DosPath> absolute(std::string_view path, char current_drive, const
 
 std::optional<fs::path> drive_root(const fs::path& pc_folder, char letter) {
     std::error_code ec;
-    for (const char spelling : {up(letter), static_cast<char>(up(letter) - 'A' + 'a')}) {
+    for (const char spelling : {dos::upper(letter), static_cast<char>(dos::upper(letter) - 'A' + 'a')}) {
         const fs::path candidate = pc_folder / std::string(1, spelling);
         if (fs::is_directory(candidate, ec)) return candidate;
     }

@@ -4,6 +4,7 @@
 // followed only when it leads to a place inside the same drive's folder. Nothing a DOS path
 // holds reaches outside its drive's folder.
 #pragma once
+#include "platform/dos/text.h"
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -28,8 +29,8 @@ struct DosPath {
     bool operator==(const DosPath&) const = default;
 };
 
-std::string upper(std::string_view text);
-bool iequals(std::string_view a, std::string_view b);
+using dos::iequals;
+using dos::upper;
 
 // A component DOS accepts as a name: not empty, no control characters and none of
 // " * ? < > | : and not made of dots only.

@@ -1,5 +1,7 @@
 #include "platform/dos/system.h"
 
+#include "platform/dos/text.h"
+
 #include "platform/bus/machine.h"
 #include "platform/bus/pc.h"
 #include "platform/dos/state.h"
@@ -31,21 +33,6 @@ std::map<std::string, ProgramEntry>& programs() {
 std::map<std::string, DriverFactory>& drivers() {
     static std::map<std::string, DriverFactory> registry;
     return registry;
-}
-
-std::string lower(std::string_view s) {
-    std::string out(s);
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return out;
-}
-
-std::string_view trim(std::string_view s) {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
-        s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r'))
-        s.remove_suffix(1);
-    return s;
 }
 
 // A text file of the boot drive read as DOS reads CONFIG.SYS and AUTOEXEC.BAT: lines ended

@@ -3,6 +3,8 @@
 // whole section on writing; a value too long for the buffer is cut to fit.
 #include "platform/win16/profile.h"
 
+#include "platform/dos/text.h"
+
 #include "platform/dos/dos.h"
 #include "platform/win16/safe_file.h"
 #include "platform/win16/system.h"
@@ -15,13 +17,7 @@ namespace win16 {
 
 namespace {
 
-std::string_view trim(std::string_view s) {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
-        s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r'))
-        s.remove_suffix(1);
-    return s;
-}
+using dos::trim;
 
 // "[name]" -> "name"; nullopt for other lines.
 std::optional<std::string_view> header_name(std::string_view line) {

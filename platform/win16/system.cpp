@@ -16,20 +16,6 @@ namespace {
 thread_local System* bound = nullptr;
 } // namespace
 
-std::string upper(std::string_view text) {
-    std::string u(text);
-    for (auto& c : u)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return u;
-}
-
-bool equal_nocase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::toupper(static_cast<unsigned char>(x)) ==
-                      std::toupper(static_cast<unsigned char>(y));
-           });
-}
-
 System::System(pc::Machine& machine, WindowsDevice& device, std::string windows_directory)
     : machine_(machine), device_(device), windows_directory_(std::move(windows_directory)) {
     while (!windows_directory_.empty() && windows_directory_.back() == '\\')

@@ -6,6 +6,7 @@
 // outlast a Windows session.
 #pragma once
 #include "platform/bus/machine.h"
+#include "platform/dos/text.h"
 #include "platform/win16/api/types.h"
 #include "platform/win16/module.h"
 #include "platform/win16/resource_script.h"
@@ -299,8 +300,8 @@ class SystemBinding {
     System* previous_;
 };
 
-// Upper-case copy (Windows' ANSI upper case of the ASCII letters).
-std::string upper(std::string_view text);
-bool equal_nocase(std::string_view a, std::string_view b);
+// Windows' ANSI case of the ASCII letters, as DOS compares names.
+using dos::upper;
+inline bool equal_nocase(std::string_view a, std::string_view b) { return dos::iequals(a, b); }
 
 } // namespace win16
