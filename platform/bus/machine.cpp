@@ -221,13 +221,7 @@ std::uint32_t Machine::bios_ticks() const {
 }
 
 namespace detail {
-thread_local Machine* bound_machine = nullptr;
 void no_machine_bound() { throw std::logic_error("no virtual PC is bound to this thread"); }
 } // namespace detail
-
-MachineBinding::MachineBinding(Machine& machine) : previous_(detail::bound_machine) {
-    detail::bound_machine = &machine;
-}
-MachineBinding::~MachineBinding() { detail::bound_machine = previous_; }
 
 } // namespace pc

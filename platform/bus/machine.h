@@ -3,6 +3,7 @@
 // The product reaches "the current machine" through the calls of pc.h; tests and the launcher
 // make a Machine and bind it for the duration of a run with MachineBinding.
 #pragma once
+#include "platform/bus/binding.h"
 #include "platform/bus/bus.h"
 #include "platform/bus/clock.h"
 #include "platform/bus/far_ptr.h"
@@ -156,26 +157,16 @@ private:
 };
 
 namespace detail {
-extern thread_local Machine* bound_machine;
 [[noreturn]] void no_machine_bound();
 } // namespace detail
 
 // The machine the product's calls reach. Throws std::logic_error when none is bound.
 inline Machine& current_machine() {
-    if (!detail::bound_machine) detail::no_machine_bound();
-    return *detail::bound_machine;
+    if (!Current<Machine>::bound) detail::no_machine_bound();
+    return *Current<Machine>::bound;
 }
-inline bool has_current_machine() { return detail::bound_machine != nullptr; }
+inline bool has_current_machine() { return Current<Machine>::bound != nullptr; }
+using MachineBinding = Binding<Machine>;
 
-class MachineBinding {
-public:
-    explicit MachineBinding(Machine& machine);
-    ~MachineBinding();
-    MachineBinding(const MachineBinding&) = delete;
-    MachineBinding& operator=(const MachineBinding&) = delete;
-
-private:
-    Machine* previous_;
-};
 
 } // namespace pc

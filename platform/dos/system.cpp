@@ -20,8 +20,6 @@ namespace dos {
 
 namespace {
 
-thread_local System* bound = nullptr;
-
 // Conventional memory below this segment is DOS's own (kernel, buffers, the shell).
 constexpr std::uint16_t first_program_segment = 0x0800;
 
@@ -123,19 +121,12 @@ std::string_view end_name(RunOutcome::End end) {
 // ---- binding -----------------------------------------------------------------------------
 
 System& current() {
-    if (!bound) throw std::logic_error("no DOS is bound to this thread");
-    return *bound;
+    if (!pc::Current<System>::bound) throw std::logic_error("no DOS is bound to this thread");
+    return *pc::Current<System>::bound;
 }
 
 bool has_current() {
-    return bound != nullptr;
-}
-
-SystemBinding::SystemBinding(System& system) : previous_(bound) {
-    bound = &system;
-}
-SystemBinding::~SystemBinding() {
-    bound = previous_;
+    return pc::Current<System>::bound != nullptr;
 }
 
 // ---- state -------------------------------------------------------------------------------

@@ -21,6 +21,7 @@
 // heap setting. A program started by another goes above its parent's heap. A program that
 // does not fit below 640 KB cannot be started.
 #pragma once
+#include "platform/bus/binding.h"
 #include "platform/dos/device.h"
 #include "platform/dos/faults.h"
 #include "platform/dos/keyboard.h"
@@ -182,15 +183,6 @@ class System {
 System& current();
 bool has_current();
 
-class SystemBinding {
-  public:
-    explicit SystemBinding(System& system);
-    ~SystemBinding();
-    SystemBinding(const SystemBinding&) = delete;
-    SystemBinding& operator=(const SystemBinding&) = delete;
-
-  private:
-    System* previous_;
-};
+using SystemBinding = pc::Binding<System>;
 
 } // namespace dos

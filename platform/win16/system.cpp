@@ -12,10 +12,6 @@
 
 namespace win16 {
 
-namespace {
-thread_local System* bound = nullptr;
-} // namespace
-
 System::System(pc::Machine& machine, WindowsDevice& device, std::string windows_directory)
     : machine_(machine), device_(device), windows_directory_(std::move(windows_directory)) {
     while (!windows_directory_.empty() && windows_directory_.back() == '\\')
@@ -185,19 +181,12 @@ HMODULE System::new_module_handle() {
 }
 
 System& current_system() {
-    if (!bound) throw std::logic_error("no Windows is running");
-    return *bound;
+    if (!pc::Current<System>::bound) throw std::logic_error("no Windows is running");
+    return *pc::Current<System>::bound;
 }
 
 bool has_current_system() {
-    return bound != nullptr;
-}
-
-SystemBinding::SystemBinding(System& system) : previous_(bound) {
-    bound = &system;
-}
-SystemBinding::~SystemBinding() {
-    bound = previous_;
+    return pc::Current<System>::bound != nullptr;
 }
 
 } // namespace win16

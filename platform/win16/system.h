@@ -289,16 +289,7 @@ void install_system_classes(System& system);
 System& current_system();
 bool has_current_system();
 
-class SystemBinding {
-  public:
-    explicit SystemBinding(System& system);
-    ~SystemBinding();
-    SystemBinding(const SystemBinding&) = delete;
-    SystemBinding& operator=(const SystemBinding&) = delete;
-
-  private:
-    System* previous_;
-};
+using SystemBinding = pc::Binding<System>;
 
 // Windows' ANSI case of the ASCII letters, as DOS compares names.
 using dos::upper;
