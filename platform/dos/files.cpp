@@ -20,7 +20,7 @@ namespace {
 
 constexpr int eof = -1;
 constexpr int read_error = -2;
-constexpr std::size_t read_ahead = 512;
+constexpr std::size_t read_ahead = 16 * 1024; // host reads; DOS sees bytes one by one
 constexpr int invalid_access = 12;
 constexpr int not_same_device = 17;
 
