@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
 namespace win16 {
 
@@ -12,13 +13,6 @@ namespace {
 constexpr int desktop_colour = 3; // cyan
 constexpr int window_colour = 7;  // light grey
 constexpr int caption_colour = 1; // blue
-
-int column_of(const System& s, int x) {
-    return std::clamp(x * 80 / std::max(s.settings().screen_width, 1), 0, 79) + 1;
-}
-int row_of(const System& s, int y) {
-    return std::clamp(y * 25 / std::max(s.settings().screen_height, 1), 0, 24) + 1;
-}
 
 void text_at(int column, int row, std::string text, int right) {
     if (row < 1 || row > 25 || column > right) return;
@@ -36,50 +30,111 @@ void fill(int left, int top, int right, int bottom, int background) {
         text_at(left, row, std::string(static_cast<std::size_t>(right - left + 1), ' '), right);
 }
 
+// A control as one or more lines of text: its label with the marks of its kind.
+struct Item {
+    std::string label;
+    bool button = false; // push buttons share the last line
+    bool focused = false;
+};
+
+std::vector<Item> items_of(System& s, const Window& w) {
+    std::vector<Item> items;
+    for (HWND h : s.children(w.handle)) {
+        const Window* c = s.window(h);
+        if (!c || !c->visible) continue;
+        Item item{c->title, false, s.focus() == h};
+        if (equal_nocase(c->class_name, "BUTTON")) {
+            const DWORD kind = c->style & 0x0F;
+            if (kind == BS_AUTORADIOBUTTON || kind == BS_RADIOBUTTON)
+                item.label = std::string(c->check ? "(\x07) " : "( ) ") + item.label;
+            else if (kind == BS_CHECKBOX || kind == BS_AUTOCHECKBOX)
+                item.label = std::string(c->check ? "[X] " : "[ ] ") + item.label;
+            else {
+                item.label = (kind == BS_DEFPUSHBUTTON ? "<\x10" : "< ") + item.label +
+                             (kind == BS_DEFPUSHBUTTON ? "\x11>" : " >");
+                item.button = true;
+            }
+        } else if ((c->style & 0x0F) == SS_ICON) {
+            continue; // pictures have no place in text mode
+        }
+        std::erase(item.label, '&');
+        items.push_back(std::move(item));
+    }
+    return items;
+}
+
+// Cuts a text into lines of at most `width` characters, at blanks where it can.
+std::vector<std::string> wrap(std::string text, std::size_t width) {
+    std::vector<std::string> lines;
+    while (!text.empty()) {
+        std::size_t cut = text.size();
+        if (cut > width) {
+            cut = text.rfind(' ', width);
+            if (cut == std::string::npos || cut == 0) cut = width;
+        }
+        lines.push_back(text.substr(0, cut));
+        text.erase(0, std::min(text.size(), cut + (cut < text.size() && text[cut] == ' ')));
+    }
+    return lines;
+}
+
+// Text mode cannot scale a dialog's pixels to cells without texts running into each other, so
+// a window is laid out as a form: its controls one under the other in their order, texts
+// wrapped to the box, the push buttons side by side on the last line, the box centred.
 void draw_window(System& s, const Window& w) {
-    const int left = column_of(s, w.rect.left),
-              right = std::max(column_of(s, w.rect.right - 1), left + 10);
-    const int top = row_of(s, w.rect.top), bottom = std::max(row_of(s, w.rect.bottom - 1), top + 3);
+    constexpr std::size_t inner = 60;
+    struct Line {
+        std::string text;
+        bool focused;
+    };
+    std::vector<Line> lines;
+    std::string buttons;
+    int focused_button_at = -1;
+    std::size_t focused_button_length = 0;
+    for (const Item& item : items_of(s, w)) {
+        if (item.button) {
+            if (!buttons.empty()) buttons += "  ";
+            if (item.focused) {
+                focused_button_at = static_cast<int>(buttons.size());
+                focused_button_length = item.label.size();
+            }
+            buttons += item.label;
+            continue;
+        }
+        for (std::string& text : wrap(item.label, inner))
+            lines.push_back({text, item.focused});
+    }
+    if (!buttons.empty()) {
+        lines.push_back({"", false});
+        lines.push_back(
+            {std::string((inner - std::min(inner, buttons.size())) / 2, ' ') + buttons, false});
+    }
+
+    const int height = static_cast<int>(lines.size()) + 3; // caption, blank, lines, edge
+    const int left = (80 - static_cast<int>(inner) - 4) / 2 + 1;
+    const int right = left + static_cast<int>(inner) + 3;
+    const int top = std::max(1, (25 - height) / 2 + 1);
+    const int bottom = std::min(25, top + height - 1);
     conio::textcolor(0);
     fill(left, top, right, bottom, window_colour);
     conio::textcolor(15);
     fill(left, top, right, top, caption_colour);
-    const std::string caption = w.title.substr(0, static_cast<std::size_t>(right - left - 1));
+    const std::string caption = w.title.substr(0, inner);
     text_at(left + (right - left + 1 - static_cast<int>(caption.size())) / 2, top, caption, right);
     conio::textbackground(window_colour);
-    for (HWND h : s.children(w.handle)) {
-        const Window* c = s.window(h);
-        if (!c || !c->visible) continue;
-        const int col = std::max(column_of(s, c->rect.left), left + 1);
-        const int row = std::clamp(row_of(s, c->rect.top), top + 1, bottom);
-        const bool focused = s.focus() == h;
-        conio::textcolor(focused ? 15 : 0);
-        std::string label = c->title;
-        if (equal_nocase(c->class_name, "BUTTON")) {
-            const DWORD kind = c->style & 0x0F;
-            if (kind == BS_AUTORADIOBUTTON || kind == BS_RADIOBUTTON)
-                label = std::string(c->check ? "(\x07) " : "( ) ") + label;
-            else if (kind == BS_CHECKBOX || kind == BS_AUTOCHECKBOX)
-                label = std::string(c->check ? "[X] " : "[ ] ") + label;
-            else
-                label = (kind == BS_DEFPUSHBUTTON ? "<\x10" : "< ") + label +
-                        (kind == BS_DEFPUSHBUTTON ? "\x11>" : " >");
-        } else if ((c->style & 0x0F) == SS_ICON) {
-            label = "[#]";
-        }
-        // Long static text wraps inside its control.
-        const int width = std::max(column_of(s, c->rect.right - 1) - col + 1, 4);
-        int r = row;
-        while (!label.empty() && r <= bottom && r <= row_of(s, c->rect.bottom - 1) + 1) {
-            std::size_t cut = label.size();
-            if (static_cast<int>(cut) > width) {
-                cut = label.rfind(' ', static_cast<std::size_t>(width));
-                if (cut == std::string::npos || cut == 0) cut = static_cast<std::size_t>(width);
-            }
-            text_at(col, r++, label.substr(0, cut), right - 1);
-            label = label.substr(
-                std::min(label.size(), cut + (cut < label.size() && label[cut] == ' ' ? 1 : 0)));
-        }
+    int row = top + 2;
+    for (const Line& line : lines) {
+        conio::textcolor(line.focused ? 15 : 0);
+        text_at(left + 2, row, line.text, right - 2);
+        ++row;
+    }
+    if (focused_button_at >= 0) {
+        // The focused push button stands out in white, as its dotted frame would.
+        const std::string& last = lines.back().text;
+        const auto at = last.size() - buttons.size() + static_cast<std::size_t>(focused_button_at);
+        conio::textcolor(15);
+        text_at(left + 2 + static_cast<int>(at), row - 1, last.substr(at, focused_button_length),
+                right - 2);
     }
 }
 

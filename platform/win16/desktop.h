@@ -1,5 +1,5 @@
 // The Windows desktop in text mode: while a dialog or message box waits for a key, the screen
-// shows it over the desktop, each window's pixels scaled to the 80 x 25 cells.
+// shows it over the desktop as a form of its controls (desktop.cpp says why).
 #pragma once
 #include "platform/win16/system.h"
 
