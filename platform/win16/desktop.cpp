@@ -20,8 +20,12 @@ void text_at(int column, int row, std::string text, int right) {
     if (static_cast<int>(text.size()) > room) text.resize(static_cast<std::size_t>(room));
     std::erase(text, '&');
     conio::gotoxy(column, row);
-    for (char c : text)
-        conio::putch(static_cast<unsigned char>(c) < 0x20 ? ' ' : c);
+    for (char c : text) {
+        // The characters putch acts on (bell, backspace, line ends, tab) show as blanks; the
+        // other low codes are the glyphs of code page 437 (the default button's arrows).
+        const bool acts = c == '\a' || c == '\b' || c == '\t' || c == '\n' || c == '\r';
+        conio::putch(acts ? ' ' : c);
+    }
 }
 
 void fill(int left, int top, int right, int bottom, int background) {
@@ -46,7 +50,7 @@ std::vector<Item> items_of(System& s, const Window& w) {
         if (equal_nocase(c->class_name, "BUTTON")) {
             const DWORD kind = c->style & 0x0F;
             if (kind == BS_AUTORADIOBUTTON || kind == BS_RADIOBUTTON)
-                item.label = std::string(c->check ? "(\x07) " : "( ) ") + item.label;
+                item.label = std::string(c->check ? "(*) " : "( ) ") + item.label;
             else if (kind == BS_CHECKBOX || kind == BS_AUTOCHECKBOX)
                 item.label = std::string(c->check ? "[X] " : "[ ] ") + item.label;
             else {

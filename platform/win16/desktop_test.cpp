@@ -59,5 +59,14 @@ TEST_F(DesktopTest, LongTextWrapsInsideTheBoxAndTheButtonsGetALineOfTheirOwn) {
         EXPECT_GE(row_holding(screen, word), first) << word;
 }
 
+TEST_F(DesktopTest, TheDefaultButtonShowsItsArrows) {
+    start();
+    const auto screen = screen_while_waiting("Go on?", MB_OKCANCEL, "Enter");
+    const int row = row_holding(screen, "OK");
+    ASSERT_GE(row, 0);
+    EXPECT_NE(screen[static_cast<std::size_t>(row)].find("\u25BAOK\u25C4"), std::string::npos)
+        << screen[static_cast<std::size_t>(row)];
+}
+
 } // namespace
 } // namespace win16
