@@ -63,5 +63,16 @@ TEST(Keys, AScriptThatRunsOutWhileSetupWaitsEndsWithStatusThree) {
     }
 }
 
+TEST(Keys, WithoutAScriptOrATerminalTheKeyboardHasNoKeys) {
+    TempDir dir;
+    const auto pc = new_pc(dir, "pc");
+    const Result result =
+        kineta_pc({"run", pc.string(), "--report", (dir / "report.json").string()}, dir.path());
+    EXPECT_EQ(result.status, 3) << result.err;
+    const auto report = read_json(dir / "report.json");
+    ASSERT_TRUE(report.is_object());
+    EXPECT_EQ(report["runs"].back()["end"], "no-keys");
+}
+
 } // namespace
 } // namespace scenario
