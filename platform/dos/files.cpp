@@ -100,11 +100,13 @@ bool put(File& f, std::string_view bytes) {
         return true;
     }
     std::string translated;
-    if (f.text) {
+    if (f.text && bytes.find('\n') != std::string_view::npos) {
         translated.reserve(bytes.size() + bytes.size() / 8);
-        for (const char c : bytes) {
-            if (c == '\n') translated += '\r';
-            translated += c;
+        for (std::size_t from = 0; from < bytes.size();) {
+            const std::size_t line_end = std::min(bytes.find('\n', from), bytes.size());
+            translated.append(bytes.substr(from, line_end - from));
+            if (line_end < bytes.size()) translated += "\r\n";
+            from = line_end + 1;
         }
         bytes = translated;
     }
@@ -242,6 +244,22 @@ char* fgets(char* buffer, int size, File* file) {
     int n = 0;
     int c = 0;
     while (n < size - 1) {
+        // Plain bytes straight from the read-ahead; get() takes the ones that need a look:
+        // line ends, Ctrl-Z, and the refill at the end of the read-ahead.
+        File& f = *file;
+        if (f.kind == File::Kind::Disk && !f.ctrl_z && f.position < f.buffer.size()) {
+            const auto room = static_cast<std::size_t>(size - 1 - n);
+            const unsigned char* from = f.buffer.data() + f.position;
+            const std::size_t available = std::min(room, f.buffer.size() - f.position);
+            std::size_t run = 0;
+            while (run < available && from[run] != '\n' && from[run] != '\r' &&
+                   !(f.text && from[run] == 0x1A))
+                ++run;
+            std::memcpy(buffer + n, from, run);
+            n += static_cast<int>(run);
+            f.position += run;
+            if (n == size - 1) break;
+        }
         c = get(*file);
         if (c < 0) break;
         buffer[n++] = static_cast<char>(c);
