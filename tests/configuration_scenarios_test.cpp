@@ -21,8 +21,9 @@ struct PcRun {
 };
 
 PcRun run_pc(const TempDir& dir, const fs::path& pc, const std::string& keys,
-           std::vector<std::string> extra = {}) {
-    std::vector<std::string> args = {"run", pc.string(), "--keys", keys,
+             std::vector<std::string> extra = {}) {
+    std::vector<std::string> args = {"run",      pc.string(),
+                                     "--keys",   keys,
                                      "--screen", (dir / "screen.txt").string(),
                                      "--report", (dir / "report.json").string()};
     args.insert(args.end(), extra.begin(), extra.end());
@@ -33,13 +34,10 @@ PcRun run_pc(const TempDir& dir, const fs::path& pc, const std::string& keys,
     return run;
 }
 
-bool has(const std::string& text, std::string_view what) {
-    return text.find(what) != std::string::npos;
-}
-
 std::string screen_of(const nlohmann::json& run) {
     std::string text;
-    for (const auto& line : run["screen"]) text += line.get<std::string>() + "\n";
+    for (const auto& line : run["screen"])
+        text += line.get<std::string>() + "\n";
     return text;
 }
 
@@ -54,15 +52,6 @@ void expect_files(const fs::path& pc, const std::string& fixture_name) {
         ASSERT_TRUE(fs::exists(pc / relative));
         EXPECT_EQ(read_file(pc / relative), read_file(entry.path()));
     }
-}
-
-std::vector<std::uint16_t> nvram_words(const fs::path& pc) {
-    const std::string bytes = read_file(pc / "nvram" / "switcher-eeprom.bin");
-    std::vector<std::uint16_t> words;
-    for (std::size_t i = 0; i + 1 < bytes.size(); i += 2)
-        words.push_back(static_cast<std::uint16_t>(static_cast<unsigned char>(bytes[i]) |
-                                                   static_cast<unsigned char>(bytes[i + 1]) << 8));
-    return words;
 }
 
 void expect_handoff(const nlohmann::json& run, const std::string& start_path) {
@@ -88,12 +77,14 @@ TEST(Installation, DefaultPcFromFirstStartToTheHandOffWithNtscCcir) {
 
     const auto files = [](const nlohmann::json& list) {
         std::map<std::string, std::string> changes;
-        for (const auto& file : list) changes[file["path"]] = file["change"];
+        for (const auto& file : list)
+            changes[file["path"]] = file["change"];
         return changes;
     };
-    const std::map<std::string, std::string> first_changes = {
-        {"C:\\CONFIG.KHC", "created"}, {"C:\\CONFIG.SYS", "changed"},
-        {"C:\\CONFIG.XDV", "created"}, {"C:\\KINDRV.SYS", "created"}};
+    const std::map<std::string, std::string> first_changes = {{"C:\\CONFIG.KHC", "created"},
+                                                              {"C:\\CONFIG.SYS", "changed"},
+                                                              {"C:\\CONFIG.XDV", "created"},
+                                                              {"C:\\KINDRV.SYS", "created"}};
     EXPECT_EQ(files(first["files"]), first_changes);
 
     const auto& second = run.report["runs"][1];
@@ -110,7 +101,8 @@ TEST(Installation, DefaultPcFromFirstStartToTheHandOffWithNtscCcir) {
     ASSERT_EQ(words.size(), 64u);
     EXPECT_EQ(words[1], 0x0101) << "CCIR";
     std::uint16_t sum = 0;
-    for (auto w : words) sum = static_cast<std::uint16_t>(sum + w);
+    for (auto w : words)
+        sum = static_cast<std::uint16_t>(sum + w);
     EXPECT_EQ(sum, 0) << "a valid record";
 }
 
@@ -119,8 +111,8 @@ TEST(Installation, ValidPalRecordWithCurrentDriverTakesOneBootAndNoQuestion) {
     const fs::path pc = new_pc(dir, "pc", "pal-board-set");
     // The board set was installed before: the current driver is in CONFIG.SYS.
     write_file(pc / "C" / "KINDRV.SYS", read_file(pc / "A" / "KINDRV.SYS"));
-    write_file(pc / "C" / "CONFIG.SYS", read_file(pc / "C" / "CONFIG.SYS") +
-                                            "device = C:\\KINDRV.SYS PAL CCIR HARD \r\n");
+    write_file(pc / "C" / "CONFIG.SYS",
+               read_file(pc / "C" / "CONFIG.SYS") + "device = C:\\KINDRV.SYS PAL CCIR HARD \r\n");
     const PcRun run = run_pc(dir, pc, "");
     ASSERT_GE(run.report["runs"].size(), 1u) << run.result.err;
     const auto& first = run.report["runs"][0];
@@ -162,8 +154,8 @@ TEST(Installation, NoConfigSysOnThePathAsksForItsDirectoryUntilOneHoldsIt) {
         SCOPED_TRACE("then the right one");
         TempDir dir;
         const fs::path pc = pc_without_config_sys(dir);
-        const PcRun run = run_pc(
-            dir, pc, "Up Enter \"C:\\DOS\" Enter Space \"C:\\BOOT\" Enter", {"--once"});
+        const PcRun run =
+            run_pc(dir, pc, "Up Enter \"C:\\DOS\" Enter Space \"C:\\BOOT\" Enter", {"--once"});
         EXPECT_EQ(run.result.status, 3) << "the restart notice waits for a key";
         EXPECT_TRUE(has(run.screen, " The KN-TABLO32 driver is now installed."));
         expect_files(pc, "config-sys-in-typed-directory");
@@ -174,8 +166,8 @@ TEST(Installation, WinComMissingEverywhereLeavesTheFailureBoxWithTheStartPath) {
     TempDir dir;
     const fs::path pc = new_pc(dir, "pc", "pal-board-set");
     write_file(pc / "C" / "KINDRV.SYS", read_file(pc / "A" / "KINDRV.SYS"));
-    write_file(pc / "C" / "CONFIG.SYS", read_file(pc / "C" / "CONFIG.SYS") +
-                                            "device = C:\\KINDRV.SYS PAL CCIR HARD \r\n");
+    write_file(pc / "C" / "CONFIG.SYS",
+               read_file(pc / "C" / "CONFIG.SYS") + "device = C:\\KINDRV.SYS PAL CCIR HARD \r\n");
     fs::remove(pc / "C" / "WINDOWS" / "WIN.COM");
     const PcRun run = run_pc(dir, pc, "");
     const auto& first = run.report["runs"][0];
@@ -191,7 +183,7 @@ TEST(Installation, StartPathFollowsTheNameTheProgramWasStartedUnder) {
         std::string program, start_path;
     } const cases[] = {
         {"A:\\MYSETUP.EXE", "A:\\MYVDXSETUP.EXE"}, // the name is found inside another
-        {"a:\\setup.exe", "a:\\setup.exe"},         // the search minds the letter case
+        {"a:\\setup.exe", "a:\\setup.exe"},        // the search minds the letter case
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.program);

@@ -46,18 +46,7 @@ SetupRun run_setup(const TempDir& dir, const std::filesystem::path& pc, const st
     return run;
 }
 
-bool has(const std::string& text, std::string_view what) {
-    return text.find(what) != std::string::npos;
-}
 
-std::vector<std::uint16_t> nvram_words(const std::filesystem::path& pc) {
-    const std::string bytes = read_file(pc / "nvram" / "switcher-eeprom.bin");
-    std::vector<std::uint16_t> words;
-    for (std::size_t i = 0; i + 1 < bytes.size(); i += 2)
-        words.push_back(static_cast<std::uint16_t>(static_cast<unsigned char>(bytes[i]) |
-                                                   static_cast<unsigned char>(bytes[i + 1]) << 8));
-    return words;
-}
 
 void replace_in_file(const std::filesystem::path& file, const std::string& from,
                      const std::string& to) {

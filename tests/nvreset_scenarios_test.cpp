@@ -43,14 +43,6 @@ PcRun run_pc(const TempDir& dir, const fs::path& pc, const std::string& keys,
     return run;
 }
 
-std::vector<std::uint16_t> nvram_words(const fs::path& pc) {
-    const std::string bytes = read_file(pc / "nvram" / "switcher-eeprom.bin");
-    std::vector<std::uint16_t> words;
-    for (std::size_t i = 0; i + 1 < bytes.size(); i += 2)
-        words.push_back(static_cast<std::uint16_t>(static_cast<unsigned char>(bytes[i]) |
-                                                   static_cast<unsigned char>(bytes[i + 1]) << 8));
-    return words;
-}
 
 std::uint16_t sum(const std::vector<std::uint16_t>& words) {
     std::uint16_t s = 0;
@@ -69,9 +61,6 @@ std::vector<std::string> script_calls(const nlohmann::json& report) {
     return calls;
 }
 
-bool has(const std::string& text, std::string_view what) {
-    return text.find(what) != std::string::npos;
-}
 
 void append_to_machine_file(const fs::path& pc, const std::string& text) {
     write_file(pc / "machine.toml", read_file(pc / "machine.toml") + text);

@@ -111,6 +111,19 @@ nlohmann::json read_json(const fs::path& path) {
     return nlohmann::json::parse(text, nullptr, false);
 }
 
+bool has(const std::string& text, std::string_view what) {
+    return text.find(what) != std::string::npos;
+}
+
+std::vector<std::uint16_t> nvram_words(const fs::path& pc) {
+    const std::string bytes = read_file(pc / "nvram" / "switcher-eeprom.bin");
+    std::vector<std::uint16_t> words;
+    for (std::size_t i = 0; i + 1 < bytes.size(); i += 2)
+        words.push_back(static_cast<std::uint16_t>(static_cast<unsigned char>(bytes[i]) |
+                                                   static_cast<unsigned char>(bytes[i + 1]) << 8));
+    return words;
+}
+
 fs::path fixture(const std::string& name) {
     return fs::path(KINETA_FIXTURES) / name;
 }

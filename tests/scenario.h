@@ -4,9 +4,11 @@
 #pragma once
 #include <nlohmann/json.hpp>
 
+#include <cstdint>
 #include <filesystem>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace scenario {
@@ -43,6 +45,13 @@ std::map<std::string, std::string> tree_listing(const std::filesystem::path& roo
 std::string read_file(const std::filesystem::path& path);
 void write_file(const std::filesystem::path& path, const std::string& bytes);
 nlohmann::json read_json(const std::filesystem::path& path);
+
+// True when `text` holds `what` anywhere.
+bool has(const std::string& text, std::string_view what);
+
+// The switcher card's EEPROM as the PC folder keeps it (nvram/switcher-eeprom.bin): 64 words,
+// little-endian; fewer when the file is short or missing.
+std::vector<std::uint16_t> nvram_words(const std::filesystem::path& pc);
 
 // A fixture folder of tests/fixtures.
 std::filesystem::path fixture(const std::string& name);
