@@ -32,3 +32,18 @@ function(kineta_folder_tests prefix root libs)
     endif()
   endforeach()
 endfunction()
+
+# kineta_fuzz(NAME SOURCE SEEDS LIBS...): a fuzz target. Every build makes NAME_replay, which
+# runs the target over the seed folder and mutations of it, and registers it as a test; with
+# -DKINETA_FUZZ=ON under clang it also makes NAME, a libFuzzer program.
+function(kineta_fuzz name source seeds)
+  add_executable(${name}_replay ${source} ${PROJECT_SOURCE_DIR}/cmake/fuzz_replay.cpp)
+  target_link_libraries(${name}_replay PRIVATE ${ARGN})
+  add_test(NAME fuzz.${name} COMMAND ${name}_replay ${seeds})
+  if(KINETA_FUZZ)
+    add_executable(${name} ${source})
+    target_compile_options(${name} PRIVATE -fsanitize=fuzzer)
+    target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+    target_link_libraries(${name} PRIVATE ${ARGN})
+  endif()
+endfunction()

@@ -1,8 +1,7 @@
 // Fuzz target for the group file reader: whatever the bytes, it gives a group or nothing and
 // never reads outside them; a group it gives that fits a group file survives writing and
-// reading back.
-//   clang++ -std=c++20 -fsanitize=fuzzer,address -I. platform/win16/group_file_fuzz.cpp
-//           platform/win16/group_file.cpp -o group_file_fuzz
+// reading back. Built as a libFuzzer program with -DKINETA_FUZZ=ON under clang; every build
+// replays it over its seeds (cmake/fuzz_replay.cpp).
 #include "platform/win16/group_file.h"
 
 #include <cstdlib>
