@@ -1,5 +1,6 @@
 #include "tools/kineta-pc/programs.h"
 
+#include "platform/dos/himem.h"
 #include "platform/dos/smartdrv.h"
 #include "platform/dos/system.h"
 #include "platform/jexmain/virtual_device.h"
@@ -23,6 +24,7 @@ int setup_entry(int argc, char** argv) {
 void register_builtins() {
     dos::register_program("setup", setup_entry);
     dos::register_smartdrv();
+    dos::register_himem();
     vizzdrv::register_driver();
     vjexd::register_virtual_device();
     win16::register_programs();
