@@ -15,8 +15,7 @@ namespace {
 constexpr int screen_columns = 80;
 constexpr int screen_rows = 25;
 constexpr std::uint32_t text_page = 0xB8000;
-constexpr std::uint16_t crtc_index = 0x3D4;
-constexpr std::uint16_t crtc_data = 0x3D5;
+constexpr std::uint16_t crtc_index = 0x3D4; // the data register follows at 0x3D5
 constexpr std::uint8_t crtc_cursor_high = 0x0E;
 constexpr std::uint8_t crtc_cursor_low = 0x0F;
 
@@ -58,10 +57,9 @@ std::uint32_t cell_address(int column, int row) {
 void sync_cursor(const TextState& s) {
     pc::Machine& machine = pc::current_machine();
     const int location = (s.row - 1) * screen_columns + s.column - 1;
-    machine.out8(crtc_index, crtc_cursor_high);
-    machine.out8(crtc_data, static_cast<std::uint8_t>(location >> 8));
-    machine.out8(crtc_index, crtc_cursor_low);
-    machine.out8(crtc_data, static_cast<std::uint8_t>(location));
+    // One OUT DX,AX per register, as the BIOS does: the index in AL, the value in AH.
+    machine.out16(crtc_index, static_cast<std::uint16_t>((location & 0xFF00) | crtc_cursor_high));
+    machine.out16(crtc_index, static_cast<std::uint16_t>((location & 0xFF) << 8 | crtc_cursor_low));
 }
 
 void scroll_window(TextState& s, int rows) {
@@ -73,7 +71,8 @@ void scroll_window(TextState& s, int rows) {
             machine.write16(cell_address(c, r), machine.read16(cell_address(c, r + rows)));
     const std::uint16_t blank = static_cast<std::uint16_t>(s.attribute() << 8 | ' ');
     for (int r = s.bottom - rows + 1; r <= s.bottom; ++r)
-        for (int c = s.left; c <= s.right; ++c) machine.write16(cell_address(c, r), blank);
+        for (int c = s.left; c <= s.right; ++c)
+            machine.write16(cell_address(c, r), blank);
 }
 
 void next_row(TextState& s) {
@@ -134,7 +133,9 @@ void window(int left, int top, int right, int bottom) {
     sync_cursor(s);
 }
 
-void scroll_up(int rows) { scroll_window(state(), rows); }
+void scroll_up(int rows) {
+    scroll_window(state(), rows);
+}
 
 void gotoxy(int column, int row) {
     TextState& s = state();
@@ -156,7 +157,8 @@ int wherey() {
 
 void cputs(const char* text) {
     TextState& s = state();
-    for (const char* p = text; *p; ++p) output(s, static_cast<std::uint8_t>(*p));
+    for (const char* p = text; *p; ++p)
+        output(s, static_cast<std::uint8_t>(*p));
     sync_cursor(s);
 }
 
