@@ -251,10 +251,10 @@ char* fgets(char* buffer, int size, File* file) {
             const auto room = static_cast<std::size_t>(size - 1 - n);
             const unsigned char* from = f.buffer.data() + f.position;
             const std::size_t available = std::min(room, f.buffer.size() - f.position);
-            std::size_t run = 0;
-            while (run < available && from[run] != '\n' && from[run] != '\r' &&
-                   !(f.text && from[run] == 0x1A))
-                ++run;
+            std::size_t run = available;
+            for (const int stop : {int{'\r'}, int{'\n'}, f.text ? 0x1A : int{'\n'}})
+                if (const void* at = std::memchr(from, stop, run))
+                    run = static_cast<std::size_t>(static_cast<const unsigned char*>(at) - from);
             std::memcpy(buffer + n, from, run);
             n += static_cast<int>(run);
             f.position += run;
