@@ -8,23 +8,34 @@ char minuscule(char c) {
     return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
+// The first place in [from, end) that holds `lower` or `upper`, or nullptr.
+const char* first_of(const char* from, const char* end, char lower, char upper) {
+    const auto size = static_cast<std::size_t>(end - from);
+    const auto* a = static_cast<const char*>(std::memchr(from, lower, size));
+    if (lower == upper) return a;
+    const auto* b = static_cast<const char*>(std::memchr(from, upper, a ? a - from : size));
+    return b ? b : a;
+}
+
 } // namespace
 
 // Compared in place rather than through a copy of each candidate, so texts of any length
-// give the same answers.
+// give the same answers. Only places where the rest of the text is long enough can match;
+// the candidates are the places that hold the key's first character in either case.
 int PosChaine(const char* lpszSource, const char* lpszkey) {
+    const std::size_t srclen = std::strlen(lpszSource);
     const std::size_t keylen = std::strlen(lpszkey);
-    // Most places fail on their first character: test it with one OR where it is a letter.
-    const char first = minuscule(lpszkey[0]);
-    const bool letter = first >= 'a' && first <= 'z';
-    for (int p = 0; lpszSource[p] != '\0'; ++p) {
-        const char c = lpszSource[p];
-        if (keylen > 0 && (letter ? static_cast<char>(c | 0x20) : c) != first) continue;
-        std::size_t i = 0;
-        while (i < keylen && lpszSource[p + i] != '\0' &&
-               minuscule(lpszSource[p + i]) == minuscule(lpszkey[i]))
+    if (srclen == 0 || keylen > srclen) return -1;
+    if (keylen == 0) return 0;
+    const char lower = minuscule(lpszkey[0]);
+    const char upper = lower >= 'a' && lower <= 'z' ? static_cast<char>(lower - 'a' + 'A') : lower;
+    const char* end = lpszSource + (srclen - keylen + 1);
+    for (const char* p = first_of(lpszSource, end, lower, upper); p;
+         p = first_of(p + 1, end, lower, upper)) {
+        std::size_t i = 1;
+        while (i < keylen && minuscule(p[i]) == minuscule(lpszkey[i]))
             ++i;
-        if (i == keylen) return p;
+        if (i == keylen) return static_cast<int>(p - lpszSource);
     }
     return -1;
 }
