@@ -8,6 +8,8 @@
 #include "platform/devices/option_rom.h"
 #include "platform/devices/switcher_card.h"
 
+#include "tools/kineta-pc/table_test.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -27,33 +29,7 @@ std::string sixty_four(unsigned first) {
     return list + "]";
 }
 
-struct Tables : ::testing::Test {
-    fs::path folder;
-    pc::Machine machine;
-    void SetUp() override {
-        std::random_device seed;
-        folder = fs::temp_directory_path() / ("kineta-tables-" + std::to_string(seed()));
-        fs::create_directories(folder);
-    }
-    void TearDown() override { fs::remove_all(folder); }
-    MachineContext build(const std::string& text) {
-        MachineContext context(machine, folder);
-        build_machine(parse_machine_file(text, "pc/machine.toml"), context);
-        return context;
-    }
-    // The error's "line:column: message" of a refused machine file (other files are named
-    // first), or "" when it was taken.
-    std::string refusal(const std::string& text) {
-        try {
-            pc::Machine fresh;
-            MachineContext context(fresh, folder);
-            build_machine(parse_machine_file(text, "pc/machine.toml"), context);
-        } catch (const MachineFileError& e) {
-            return (e.file() == "pc/machine.toml" ? "" : e.file() + ":") +
-                   std::to_string(e.line()) + ":" + std::to_string(e.column()) + ": " + e.message();
-        }
-        return "";
-    }
+struct Tables : testing::TableTest {
     fs::path nvram() const { return folder / "nvram" / "switcher-eeprom.bin"; }
 };
 

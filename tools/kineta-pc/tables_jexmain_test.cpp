@@ -4,6 +4,8 @@
 #include "platform/bus/machine.h"
 #include "platform/jexmain/virtual_device.h"
 
+#include "tools/kineta-pc/table_test.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -14,32 +16,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct JexmainTable : ::testing::Test {
-    fs::path folder;
-    void SetUp() override {
-        std::random_device seed;
-        folder = fs::temp_directory_path() / ("kineta-jexmain-table-" + std::to_string(seed()));
-        fs::create_directories(folder);
-    }
-    void TearDown() override { fs::remove_all(folder); }
-    std::string refusal(const std::string& text) {
-        try {
-            pc::Machine machine;
-            MachineContext context(machine, folder);
-            build_machine(parse_machine_file(text, "pc/machine.toml"), context);
-        } catch (const MachineFileError& e) {
-            return std::to_string(e.line()) + ":" + std::to_string(e.column()) + ": " + e.message();
-        }
-        return "";
-    }
-};
+using JexmainTable = testing::TableTest;
 
 TEST_F(JexmainTable, SetsTheFaultsAndReportsTheJournal) {
-    pc::Machine machine;
-    MachineContext context(machine, folder);
-    build_machine(parse_machine_file("[jexmain]\nfail_read_at = 10\nfail_write_at = 0x3F\n",
-                                     "pc/machine.toml"),
-                  context);
+    MachineContext context = build("[jexmain]\nfail_read_at = 10\nfail_write_at = 0x3F\n");
     vjexd::BoardAccess* access = machine.find<vjexd::BoardAccess>();
     ASSERT_NE(access, nullptr);
     EXPECT_EQ(access->faults.fail_read_at, 10);
@@ -59,9 +39,7 @@ TEST_F(JexmainTable, SetsTheFaultsAndReportsTheJournal) {
 }
 
 TEST_F(JexmainTable, WithoutFaultsNothingFails) {
-    pc::Machine machine;
-    MachineContext context(machine, folder);
-    build_machine(parse_machine_file("[jexmain]\n", "pc/machine.toml"), context);
+    MachineContext context = build("[jexmain]\n");
     ASSERT_NE(machine.find<vjexd::BoardAccess>(), nullptr);
     EXPECT_FALSE(machine.find<vjexd::BoardAccess>()->faults.fail_read_at);
     EXPECT_FALSE(machine.find<vjexd::BoardAccess>()->faults.fail_write_at);

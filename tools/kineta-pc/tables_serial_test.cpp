@@ -6,6 +6,8 @@
 #include "platform/devices/knrs_card.h"
 #include "platform/devices/pic8259.h"
 
+#include "tools/kineta-pc/table_test.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -16,31 +18,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct SerialTables : ::testing::Test {
-    fs::path folder;
-    pc::Machine machine;
-    void SetUp() override {
-        std::random_device seed;
-        folder = fs::temp_directory_path() / ("kineta-serial-tables-" + std::to_string(seed()));
-        fs::create_directories(folder);
-    }
-    void TearDown() override { fs::remove_all(folder); }
-    void build(const std::string& text) {
-        MachineContext context(machine, folder);
-        build_machine(parse_machine_file(text, "pc/machine.toml"), context);
-    }
-    std::string refusal(const std::string& text) {
-        try {
-            pc::Machine fresh;
-            MachineContext context(fresh, folder);
-            build_machine(parse_machine_file(text, "pc/machine.toml"), context);
-        } catch (const MachineFileError& e) {
-            return std::to_string(e.line()) + ":" + std::to_string(e.column()) + ": " +
-                   e.message();
-        }
-        return "";
-    }
-};
+using SerialTables = testing::TableTest;
 
 TEST_F(SerialTables, BuildsPortsSourcesAndTheControllerWithItsBootMask) {
     build("[[irq_source]]\nirq = 7\nperiod_ms = 10\n"

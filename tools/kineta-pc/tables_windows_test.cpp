@@ -5,6 +5,8 @@
 #include "platform/bus/machine.h"
 #include "platform/win16/system.h"
 
+#include "tools/kineta-pc/table_test.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -18,34 +20,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct WindowsTable : ::testing::Test {
-    fs::path folder;
-    void SetUp() override {
-        std::random_device seed;
-        folder = fs::temp_directory_path() / ("kineta-windows-table-" + std::to_string(seed()));
-        fs::create_directories(folder);
-    }
-    void TearDown() override { fs::remove_all(folder); }
-    std::string refusal(const std::string& text) {
-        try {
-            pc::Machine machine;
-            MachineContext context(machine, folder);
-            build_machine(parse_machine_file(text, "pc/machine.toml"), context);
-        } catch (const MachineFileError& e) {
-            return std::to_string(e.line()) + ":" + std::to_string(e.column()) + ": " + e.message();
-        }
-        return "";
-    }
-};
+using WindowsTable = testing::TableTest;
 
 TEST_F(WindowsTable, Settings) {
-    pc::Machine machine;
-    MachineContext context(machine, folder);
-    build_machine(parse_machine_file("[windows]\nversion = [3, 0]\nprogram_manager = false\n"
-                                     "refuse_dde = true\nswitcher_driver = \"absent\"\n"
-                                     "switcher_close_fails = true\nscreen = [800, 600]\n",
-                                     "pc/machine.toml"),
-                  context);
+    MachineContext context = build("[windows]\nversion = [3, 0]\nprogram_manager = false\n"
+                                   "refuse_dde = true\nswitcher_driver = \"absent\"\n"
+                                   "switcher_close_fails = true\nscreen = [800, 600]\n");
     const auto* device = machine.find<win16::WindowsDevice>();
     ASSERT_NE(device, nullptr);
     const auto& s = device->settings;
@@ -64,10 +44,7 @@ TEST_F(WindowsTable, Settings) {
 }
 
 TEST_F(WindowsTable, Defaults) {
-    pc::Machine machine;
-    MachineContext context(machine, folder);
-    build_machine(parse_machine_file("[windows]\nswitcher_driver = 2\n", "pc/machine.toml"),
-                  context);
+    MachineContext context = build("[windows]\nswitcher_driver = 2\n");
     const auto& s = machine.find<win16::WindowsDevice>()->settings;
     EXPECT_EQ(s.version_major, 3);
     EXPECT_EQ(s.version_minor, 10);
