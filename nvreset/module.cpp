@@ -10,17 +10,10 @@ WIN16_IMPORT("JEXMAIN", 321, BoardUnmapPhysical, BOARDUNMAPPHYSICALPROC);
 
 namespace {
 
-// Ordinal 3 belongs to the run-time start-up code, which exports its stub there.
-void ExportedStub() {}
-
-template <class F> FARPROC proc(F f) {
-    return reinterpret_cast<FARPROC>(f);
-}
-
 const win16::ExportEntry exports[] = {
-    {1, "WEP", true, proc(WEP)},
-    {2, "JEXZAP", false, proc(JEXZAP)},
-    {3, "___EXPORTEDSTUB", false, proc(ExportedStub)},
+    {1, "WEP", true, win16::export_proc(WEP)},
+    {2, "JEXZAP", false, win16::export_proc(JEXZAP)},
+    {3, "___EXPORTEDSTUB", false, win16::export_proc(win16::exported_stub)}, // start-up code
 };
 
 const win16::ModuleDefinition definition = {

@@ -5,23 +5,16 @@
 
 namespace {
 
-// Ordinal 5 belongs to the run-time start-up code, which exports its stub there.
-void ExportedStub() {}
-
-template <class F> FARPROC proc(F f) {
-    return reinterpret_cast<FARPROC>(f);
-}
-
 const win16::ExportEntry exports[] = {
-    {1, "WEP", true, proc(WEP)},
-    {2, "SWITCHERC", false, proc(SWITCHERC)},
-    {3, "GETWINVERSION", false, proc(GETWINVERSION)},
-    {4, "CHERCHEKINETA", false, proc(CHERCHEKINETA)},
-    {5, "___EXPORTEDSTUB", false, proc(ExportedStub)},
-    {6, "MODIFIERGROUPE", false, proc(MODIFIERGROUPE)},
-    {7, "MODIFIERGRPWNDPROC", false, proc(MODIFIERGRPWNDPROC)},
-    {8, "CBSELECTDLGPROC", false, proc(CBSELECTDLGPROC)},
-    {9, "SELECTCOLORBAR", false, proc(SELECTCOLORBAR)},
+    {1, "WEP", true, win16::export_proc(WEP)},
+    {2, "SWITCHERC", false, win16::export_proc(SWITCHERC)},
+    {3, "GETWINVERSION", false, win16::export_proc(GETWINVERSION)},
+    {4, "CHERCHEKINETA", false, win16::export_proc(CHERCHEKINETA)},
+    {5, "___EXPORTEDSTUB", false, win16::export_proc(win16::exported_stub)}, // start-up code
+    {6, "MODIFIERGROUPE", false, win16::export_proc(MODIFIERGROUPE)},
+    {7, "MODIFIERGRPWNDPROC", false, win16::export_proc(MODIFIERGRPWNDPROC)},
+    {8, "CBSELECTDLGPROC", false, win16::export_proc(CBSELECTDLGPROC)},
+    {9, "SELECTCOLORBAR", false, win16::export_proc(SELECTCOLORBAR)},
 };
 
 const win16::ModuleDefinition definition = {

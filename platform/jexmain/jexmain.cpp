@@ -64,17 +64,13 @@ int WEP(int exit_type) {
     return 1;
 }
 
-template <class F> FARPROC proc(F f) {
-    return reinterpret_cast<FARPROC>(f);
-}
-
 const win16::ExportEntry exports[] = {
-    {1, "WEP", true, proc(WEP)},
-    {100, "BOARDOPEN", false, proc(BoardOpen)},
-    {101, "BOARDCLOSE", false, proc(BoardClose)},
-    {300, "BOARDDRIVERCALL", false, proc(BoardDriverCall)},
-    {320, "BOARDMAPPHYSICAL", false, proc(BoardMapPhysical)},
-    {321, "BOARDUNMAPPHYSICAL", false, proc(BoardUnmapPhysical)},
+    {1, "WEP", true, win16::export_proc(WEP)},
+    {100, "BOARDOPEN", false, win16::export_proc(BoardOpen)},
+    {101, "BOARDCLOSE", false, win16::export_proc(BoardClose)},
+    {300, "BOARDDRIVERCALL", false, win16::export_proc(BoardDriverCall)},
+    {320, "BOARDMAPPHYSICAL", false, win16::export_proc(BoardMapPhysical)},
+    {321, "BOARDUNMAPPHYSICAL", false, win16::export_proc(BoardUnmapPhysical)},
 };
 
 const win16::ModuleDefinition definition = {

@@ -15,6 +15,14 @@ class ImportRegistration {
     explicit ImportRegistration(const ImportEntry& entry);
 };
 
+// An entry of the library's export table: any of its functions, as the loader hands it out.
+template <class F> FARPROC export_proc(F f) {
+    return reinterpret_cast<FARPROC>(f);
+}
+
+// What the run-time start-up code exports at an ordinal of its own in every library.
+inline void exported_stub() {}
+
 } // namespace win16
 
 // A procedure imported by ordinal: `name` is the variable that holds it once the loader has
