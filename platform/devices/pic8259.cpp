@@ -76,7 +76,10 @@ std::optional<int> Pic8259::winner() const {
     return std::nullopt;
 }
 
-bool Pic8259::pending() const { return winner().has_value(); }
+// Asked at every bus access: nothing requested and unmasked is the common answer, found first.
+bool Pic8259::pending() const {
+    return (irr_ & ~imr_ & 0xFF) != 0 && winner().has_value();
+}
 
 std::optional<std::uint8_t> Pic8259::acknowledge() {
     const auto level = winner();
