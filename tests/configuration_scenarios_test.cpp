@@ -14,26 +14,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct PcRun {
-    Result result;
-    std::string screen;
-    nlohmann::json report;
-};
-
-PcRun run_pc(const TempDir& dir, const fs::path& pc, const std::string& keys,
-             std::vector<std::string> extra = {}) {
-    std::vector<std::string> args = {"run",      pc.string(),
-                                     "--keys",   keys,
-                                     "--screen", (dir / "screen.txt").string(),
-                                     "--report", (dir / "report.json").string()};
-    args.insert(args.end(), extra.begin(), extra.end());
-    PcRun run;
-    run.result = kineta_pc(args, dir.path());
-    run.screen = read_file(dir / "screen.txt");
-    run.report = read_json(dir / "report.json");
-    return run;
-}
-
 std::string screen_of(const nlohmann::json& run) {
     std::string text;
     for (const auto& line : run["screen"])

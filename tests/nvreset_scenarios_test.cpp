@@ -23,27 +23,6 @@ std::string installation_keys(const std::string& reset) {
 
 constexpr char board_set_prompt[] = "What type of Vendax KINETA cards are installed";
 
-struct PcRun {
-    Result result;
-    std::string screen;
-    nlohmann::json report;
-};
-
-PcRun run_pc(const TempDir& dir, const fs::path& pc, const std::string& keys,
-             std::vector<std::string> extra = {}) {
-    std::vector<std::string> args = {"run",      pc.string(),
-                                     "--keys",   keys,
-                                     "--screen", (dir / "screen.txt").string(),
-                                     "--report", (dir / "report.json").string()};
-    args.insert(args.end(), extra.begin(), extra.end());
-    PcRun run;
-    run.result = kineta_pc(args, dir.path());
-    run.screen = read_file(dir / "screen.txt");
-    run.report = read_json(dir / "report.json");
-    return run;
-}
-
-
 std::uint16_t sum(const std::vector<std::uint16_t>& words) {
     std::uint16_t s = 0;
     for (auto w : words)
@@ -60,7 +39,6 @@ std::vector<std::string> script_calls(const nlohmann::json& report) {
                             e["function"].get<std::string>());
     return calls;
 }
-
 
 void append_to_machine_file(const fs::path& pc, const std::string& text) {
     write_file(pc / "machine.toml", read_file(pc / "machine.toml") + text);

@@ -111,6 +111,20 @@ nlohmann::json read_json(const fs::path& path) {
     return nlohmann::json::parse(text, nullptr, false);
 }
 
+PcRun run_pc(const TempDir& dir, const fs::path& pc, const std::string& keys,
+             const std::vector<std::string>& extra) {
+    std::vector<std::string> args = {"run",      pc.string(),
+                                     "--keys",   keys,
+                                     "--screen", (dir / "screen.txt").string(),
+                                     "--report", (dir / "report.json").string()};
+    args.insert(args.end(), extra.begin(), extra.end());
+    PcRun run;
+    run.result = kineta_pc(args, dir.path());
+    run.screen = read_file(dir / "screen.txt");
+    run.report = read_json(dir / "report.json");
+    return run;
+}
+
 bool has(const std::string& text, std::string_view what) {
     return text.find(what) != std::string::npos;
 }

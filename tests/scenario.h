@@ -46,6 +46,17 @@ std::string read_file(const std::filesystem::path& path);
 void write_file(const std::filesystem::path& path, const std::string& bytes);
 nlohmann::json read_json(const std::filesystem::path& path);
 
+// A run of a PC folder with a key script: what kineta-pc gave, its last screen and its report.
+struct PcRun {
+    Result result;
+    std::string screen;
+    nlohmann::json report;
+};
+// `kineta-pc run PC --keys KEYS` with the screen and report written into `dir`, and `extra`
+// (further options, then "--" and the program's arguments) after them.
+PcRun run_pc(const TempDir& dir, const std::filesystem::path& pc, const std::string& keys,
+             const std::vector<std::string>& extra = {});
+
 // True when `text` holds `what` anywhere.
 bool has(const std::string& text, std::string_view what);
 
