@@ -31,8 +31,8 @@ Bus::ClaimId Bus::claim_memory(std::uint32_t begin, std::uint32_t size, MemoryDe
                                int priority) {
     if (begin % paragraph || size % paragraph || size == 0 || begin + size > memory_size)
         throw std::invalid_argument("memory claim must be whole paragraphs inside 1 MB");
-    const Claim claim{next_id_++, true, begin / paragraph, (begin + size) / paragraph,
-                      priority,   &device, nullptr};
+    const Claim claim{next_id_++, true,   begin / paragraph, (begin + size) / paragraph, priority,
+                      &device,    nullptr};
     claims_.push_back(claim);
     recompute(true, claim.begin, claim.end);
     return claim.id;
@@ -49,8 +49,8 @@ Bus::ClaimId Bus::claim_ports(std::uint16_t first, std::uint32_t count, PortDevi
 }
 
 void Bus::release(ClaimId id) {
-    const auto it = std::find_if(claims_.begin(), claims_.end(),
-                                 [id](const Claim& c) { return c.id == id; });
+    const auto it =
+        std::find_if(claims_.begin(), claims_.end(), [id](const Claim& c) { return c.id == id; });
     if (it == claims_.end()) return;
     const Claim gone = *it;
     claims_.erase(it);
@@ -73,32 +73,12 @@ void Bus::recompute(bool memory, std::uint32_t begin, std::uint32_t end) {
     }
 }
 
-std::uint8_t Bus::read8(std::uint32_t address) {
-    address &= memory_size - 1;
-    MemoryDevice* device = memory_device(address);
-    return device ? device->read8(address) : 0xFF;
-}
-
-void Bus::write8(std::uint32_t address, std::uint8_t value) {
-    address &= memory_size - 1;
-    if (MemoryDevice* device = memory_device(address)) device->write8(address, value);
-}
-
-std::uint16_t Bus::read16(std::uint32_t address) {
-    address &= memory_size - 1;
-    MemoryDevice* device = memory_device(address);
-    if ((address % paragraph) != paragraph - 1) return device ? device->read16(address) : 0xFFFF;
-    // A word that straddles two paragraphs may straddle two devices.
+std::uint16_t Bus::split_read16(std::uint32_t address) {
     const std::uint8_t low = read8(address);
     return static_cast<std::uint16_t>(low | read8(address + 1) << 8);
 }
 
-void Bus::write16(std::uint32_t address, std::uint16_t value) {
-    address &= memory_size - 1;
-    if ((address % paragraph) != paragraph - 1) {
-        if (MemoryDevice* device = memory_device(address)) device->write16(address, value);
-        return;
-    }
+void Bus::split_write16(std::uint32_t address, std::uint16_t value) {
     write8(address, static_cast<std::uint8_t>(value));
     write8(address + 1, static_cast<std::uint8_t>(value >> 8));
 }

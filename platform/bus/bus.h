@@ -13,7 +13,7 @@ inline constexpr std::uint32_t memory_size = 0x100000;
 inline constexpr std::uint32_t paragraph = 16;
 
 class MemoryDevice {
-public:
+  public:
     virtual ~MemoryDevice() = default;
     virtual std::uint8_t read8(std::uint32_t address) = 0;
     virtual void write8(std::uint32_t address, std::uint8_t value) = 0;
@@ -25,7 +25,7 @@ public:
 };
 
 class PortDevice {
-public:
+  public:
     virtual ~PortDevice() = default;
     virtual std::uint8_t in8(std::uint16_t port) = 0;
     virtual void out8(std::uint16_t port, std::uint8_t value) = 0;
@@ -35,7 +35,7 @@ public:
 };
 
 class Bus {
-public:
+  public:
     using ClaimId = std::uint32_t;
 
     Bus();
@@ -47,10 +47,28 @@ public:
                         int priority = 0);
     void release(ClaimId id);
 
-    std::uint8_t read8(std::uint32_t address);
-    std::uint16_t read16(std::uint32_t address);
-    void write8(std::uint32_t address, std::uint8_t value);
-    void write16(std::uint32_t address, std::uint16_t value);
+    std::uint8_t read8(std::uint32_t address) {
+        address &= memory_size - 1;
+        MemoryDevice* device = memory_device(address);
+        return device ? device->read8(address) : 0xFF;
+    }
+    void write8(std::uint32_t address, std::uint8_t value) {
+        address &= memory_size - 1;
+        if (MemoryDevice* device = memory_device(address)) device->write8(address, value);
+    }
+    // A word inside one paragraph is one cycle of one device; one that straddles two
+    // paragraphs may straddle two devices and is two byte cycles.
+    std::uint16_t read16(std::uint32_t address) {
+        address &= memory_size - 1;
+        if (address % paragraph == paragraph - 1) return split_read16(address);
+        MemoryDevice* device = memory_device(address);
+        return device ? device->read16(address) : 0xFFFF;
+    }
+    void write16(std::uint32_t address, std::uint16_t value) {
+        address &= memory_size - 1;
+        if (address % paragraph == paragraph - 1) return split_write16(address, value);
+        if (MemoryDevice* device = memory_device(address)) device->write16(address, value);
+    }
 
     std::uint8_t in8(std::uint16_t port);
     std::uint16_t in16(std::uint16_t port);
@@ -63,7 +81,7 @@ public:
     }
     PortDevice* port_device(std::uint16_t port) const { return ports_[port]; }
 
-private:
+  private:
     struct Claim {
         ClaimId id;
         bool memory;
@@ -73,6 +91,8 @@ private:
         PortDevice* port_device;
     };
     void recompute(bool memory, std::uint32_t begin, std::uint32_t end);
+    std::uint16_t split_read16(std::uint32_t address);
+    void split_write16(std::uint32_t address, std::uint16_t value);
 
     std::vector<MemoryDevice*> pages_; // one entry per paragraph
     std::vector<PortDevice*> ports_;

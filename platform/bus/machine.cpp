@@ -26,88 +26,33 @@ Machine::Machine() {
 
 void Machine::reset() {
     clock_.cancel_all();
-    for (std::uint32_t a = 0; a < conventional_memory; ++a) conventional_->write8(a, 0);
+    for (std::uint32_t a = 0; a < conventional_memory; ++a)
+        conventional_->write8(a, 0);
     const FarPtr iret{handler_base, handler_segment};
-    for (int n = 0; n < 256; ++n) set_vector(static_cast<std::uint8_t>(n), iret);
+    for (int n = 0; n < 256; ++n)
+        set_vector(static_cast<std::uint8_t>(n), iret);
     interrupt_flag_ = true;
     handler_depth_ = 0;
-    for (auto& device : devices_) device->reset();
+    for (auto& device : devices_)
+        device->reset();
 }
 
-void Machine::trace_access(std::string_view kind, std::uint32_t where, unsigned value,
-                           bool write, std::string_view device) {
+void Machine::trace_access(std::string_view kind, std::uint32_t where, unsigned value, bool write,
+                           std::string_view device) {
     char text[64];
-    std::snprintf(text, sizeof text, "%s %s %05X %s 0x%04X", kind.data(), write ? "W" : "R",
-                  where, write ? "<-" : "->", value);
+    std::snprintf(text, sizeof text, "%s %s %05X %s 0x%04X", kind.data(), write ? "W" : "R", where,
+                  write ? "<-" : "->", value);
     trace_.line(clock_.now(), device, text);
 }
 
-std::uint8_t Machine::read8(std::uint32_t address) {
-    clock_.advance(timing::memory_access);
-    const std::uint8_t v = bus_.read8(address);
-    if (auto* d = trace_.enabled() ? bus_.memory_device(address) : nullptr; d && trace_.wants(d->trace_name()))
-        trace_access("mem8", address, v, false, d->trace_name());
-    deliver_interrupts();
-    return v;
+void Machine::trace_memory(const char* kind, std::uint32_t address, unsigned value, bool write) {
+    if (auto* d = bus_.memory_device(address); d && trace_.wants(d->trace_name()))
+        trace_access(kind, address, value, write, d->trace_name());
 }
 
-std::uint16_t Machine::read16(std::uint32_t address) {
-    clock_.advance(timing::memory_access);
-    const std::uint16_t v = bus_.read16(address);
-    if (auto* d = trace_.enabled() ? bus_.memory_device(address) : nullptr; d && trace_.wants(d->trace_name()))
-        trace_access("mem16", address, v, false, d->trace_name());
-    deliver_interrupts();
-    return v;
-}
-
-void Machine::write8(std::uint32_t address, std::uint8_t value) {
-    clock_.advance(timing::memory_access);
-    if (auto* d = trace_.enabled() ? bus_.memory_device(address) : nullptr; d && trace_.wants(d->trace_name()))
-        trace_access("mem8", address, value, true, d->trace_name());
-    bus_.write8(address, value);
-    deliver_interrupts();
-}
-
-void Machine::write16(std::uint32_t address, std::uint16_t value) {
-    clock_.advance(timing::memory_access);
-    if (auto* d = trace_.enabled() ? bus_.memory_device(address) : nullptr; d && trace_.wants(d->trace_name()))
-        trace_access("mem16", address, value, true, d->trace_name());
-    bus_.write16(address, value);
-    deliver_interrupts();
-}
-
-std::uint8_t Machine::in8(std::uint16_t port) {
-    clock_.advance(timing::io_access);
-    const std::uint8_t v = bus_.in8(port);
-    if (auto* d = trace_.enabled() ? bus_.port_device(port) : nullptr; d && trace_.wants(d->trace_name()))
-        trace_access("in8", port, v, false, d->trace_name());
-    deliver_interrupts();
-    return v;
-}
-
-std::uint16_t Machine::in16(std::uint16_t port) {
-    clock_.advance(timing::io_access);
-    const std::uint16_t v = bus_.in16(port);
-    if (auto* d = trace_.enabled() ? bus_.port_device(port) : nullptr; d && trace_.wants(d->trace_name()))
-        trace_access("in16", port, v, false, d->trace_name());
-    deliver_interrupts();
-    return v;
-}
-
-void Machine::out8(std::uint16_t port, std::uint8_t value) {
-    clock_.advance(timing::io_access);
-    if (auto* d = trace_.enabled() ? bus_.port_device(port) : nullptr; d && trace_.wants(d->trace_name()))
-        trace_access("out8", port, value, true, d->trace_name());
-    bus_.out8(port, value);
-    deliver_interrupts();
-}
-
-void Machine::out16(std::uint16_t port, std::uint16_t value) {
-    clock_.advance(timing::io_access);
-    if (auto* d = trace_.enabled() ? bus_.port_device(port) : nullptr; d && trace_.wants(d->trace_name()))
-        trace_access("out16", port, value, true, d->trace_name());
-    bus_.out16(port, value);
-    deliver_interrupts();
+void Machine::trace_port(const char* kind, std::uint16_t port, unsigned value, bool write) {
+    if (auto* d = bus_.port_device(port); d && trace_.wants(d->trace_name()))
+        trace_access(kind, port, value, write, d->trace_name());
 }
 
 void Machine::spend(timing::Nanoseconds ns) {
@@ -221,7 +166,9 @@ std::uint32_t Machine::bios_ticks() const {
 }
 
 namespace detail {
-void no_machine_bound() { throw std::logic_error("no virtual PC is bound to this thread"); }
+void no_machine_bound() {
+    throw std::logic_error("no virtual PC is bound to this thread");
+}
 } // namespace detail
 
 } // namespace pc

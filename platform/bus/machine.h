@@ -26,7 +26,7 @@ class Machine;
 // A device of the machine. It claims its ranges on the machine's bus when built and releases
 // nothing: devices live as long as the machine.
 class Device {
-public:
+  public:
     virtual ~Device() = default;
     // Power-on or reset-button state; called at every boot.
     virtual void reset() {}
@@ -36,7 +36,7 @@ public:
 using Service = std::function<void(REGS& regs, SREGS& sregs)>;
 
 class Machine {
-public:
+  public:
     static constexpr std::uint32_t conventional_memory = 0xA0000; // 640 KB
     // Native handlers get far addresses in the BIOS segment, 4 bytes apart from this offset.
     static constexpr std::uint16_t handler_segment = 0xF000;
@@ -55,14 +55,59 @@ public:
     Ram& conventional() { return *conventional_; }
 
     // Accesses the program makes: each costs virtual time, then a pending interrupt is taken.
-    std::uint8_t read8(std::uint32_t address);
-    std::uint16_t read16(std::uint32_t address);
-    void write8(std::uint32_t address, std::uint8_t value);
-    void write16(std::uint32_t address, std::uint16_t value);
-    std::uint8_t in8(std::uint16_t port);
-    std::uint16_t in16(std::uint16_t port);
-    void out8(std::uint16_t port, std::uint8_t value);
-    void out16(std::uint16_t port, std::uint16_t value);
+    // Inline: the card detections and the survey make hundreds of thousands of them.
+    std::uint8_t read8(std::uint32_t address) {
+        clock_.advance(timing::memory_access);
+        const std::uint8_t v = bus_.read8(address);
+        if (trace_.enabled()) trace_memory("mem8", address, v, false);
+        deliver_interrupts();
+        return v;
+    }
+    std::uint16_t read16(std::uint32_t address) {
+        clock_.advance(timing::memory_access);
+        const std::uint16_t v = bus_.read16(address);
+        if (trace_.enabled()) trace_memory("mem16", address, v, false);
+        deliver_interrupts();
+        return v;
+    }
+    void write8(std::uint32_t address, std::uint8_t value) {
+        clock_.advance(timing::memory_access);
+        if (trace_.enabled()) trace_memory("mem8", address, value, true);
+        bus_.write8(address, value);
+        deliver_interrupts();
+    }
+    void write16(std::uint32_t address, std::uint16_t value) {
+        clock_.advance(timing::memory_access);
+        if (trace_.enabled()) trace_memory("mem16", address, value, true);
+        bus_.write16(address, value);
+        deliver_interrupts();
+    }
+    std::uint8_t in8(std::uint16_t port) {
+        clock_.advance(timing::io_access);
+        const std::uint8_t v = bus_.in8(port);
+        if (trace_.enabled()) trace_port("in8", port, v, false);
+        deliver_interrupts();
+        return v;
+    }
+    std::uint16_t in16(std::uint16_t port) {
+        clock_.advance(timing::io_access);
+        const std::uint16_t v = bus_.in16(port);
+        if (trace_.enabled()) trace_port("in16", port, v, false);
+        deliver_interrupts();
+        return v;
+    }
+    void out8(std::uint16_t port, std::uint8_t value) {
+        clock_.advance(timing::io_access);
+        if (trace_.enabled()) trace_port("out8", port, value, true);
+        bus_.out8(port, value);
+        deliver_interrupts();
+    }
+    void out16(std::uint16_t port, std::uint16_t value) {
+        clock_.advance(timing::io_access);
+        if (trace_.enabled()) trace_port("out16", port, value, true);
+        bus_.out16(port, value);
+        deliver_interrupts();
+    }
 
     // Time spent outside bus accesses (a DOS call, waiting for a key); also delivers.
     void spend(timing::Nanoseconds ns);
@@ -134,8 +179,10 @@ public:
     // The tick count in the BIOS data area (0040:006C), 18.2 per second, from virtual time.
     std::uint32_t bios_ticks() const;
 
-private:
+  private:
     void take_interrupts();
+    void trace_memory(const char* kind, std::uint32_t address, unsigned value, bool write);
+    void trace_port(const char* kind, std::uint16_t port, unsigned value, bool write);
     void trace_access(std::string_view kind, std::uint32_t where, unsigned value, bool write,
                       std::string_view device);
 
@@ -165,8 +212,9 @@ inline Machine& current_machine() {
     if (!Current<Machine>::bound) detail::no_machine_bound();
     return *Current<Machine>::bound;
 }
-inline bool has_current_machine() { return Current<Machine>::bound != nullptr; }
+inline bool has_current_machine() {
+    return Current<Machine>::bound != nullptr;
+}
 using MachineBinding = Binding<Machine>;
-
 
 } // namespace pc
