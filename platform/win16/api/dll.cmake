@@ -44,3 +44,16 @@ function(kineta_win16_resources out prefix script)
     COMMENT "Packing the resources of ${prefix}")
   set(${out} ${source} PARENT_SCOPE)
 endfunction()
+
+# kineta_dll_tests(NAME DLL...): the *_test.cpp files of the calling folder as the test program
+# NAME, built after the DLLs it loads, which it finds through KINETA_BUILD_DIR.
+function(kineta_dll_tests name)
+  file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
+  if(tests)
+    add_executable(${name} ${tests})
+    target_link_libraries(${name} PRIVATE kineta_platform GTest::gtest_main GTest::gmock)
+    add_dependencies(${name} ${ARGN})
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
+                         PROPERTIES ENVIRONMENT "KINETA_BUILD_DIR=${CMAKE_BINARY_DIR}")
+  endif()
+endfunction()
