@@ -2,13 +2,14 @@
 # configure and build first, so nothing has to be done before them on a fresh machine.
 
 PACKAGES := cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev \
-            libncurses-dev libtomlplusplus-dev libcli11-dev nlohmann-json3-dev
+            libncurses-dev libtomlplusplus-dev libcli11-dev nlohmann-json3-dev \
+            clang-format
 BUILD    ?= build
 TYPE     ?= RelWithDebInfo
 CMAKE_FLAGS ?=
 JOBS     ?= $(shell nproc)
 
-.PHONY: all deps configure build test run sanitize clean
+.PHONY: all deps configure build test run sanitize format format-check clean
 
 all: build
 
@@ -38,6 +39,16 @@ run: build
 # The same suite under AddressSanitizer and UndefinedBehaviorSanitizer.
 sanitize:
 	@$(MAKE) --no-print-directory test BUILD=build-san TYPE=Debug CMAKE_FLAGS="-DKINETA_SANITIZE=ON $(CMAKE_FLAGS)"
+
+# One format for every C++ file, as .clang-format gives it.
+SOURCES = $$(git ls-files '*.cpp' '*.h')
+
+format: deps
+	@clang-format -i $(SOURCES)
+
+format-check: deps
+	@bad=$$(for f in $(SOURCES); do clang-format "$$f" | cmp -s - "$$f" || echo "$$f"; done); \
+	if [ -n "$$bad" ]; then echo "not formatted (run make format):"; echo "$$bad"; exit 1; fi
 
 clean:
 	rm -rf build build-san

@@ -46,8 +46,6 @@ SetupRun run_setup(const TempDir& dir, const std::filesystem::path& pc, const st
     return run;
 }
 
-
-
 void replace_in_file(const std::filesystem::path& file, const std::string& from,
                      const std::string& to) {
     std::string text = read_file(file);

@@ -10,9 +10,15 @@ namespace {
 struct Register final : MemoryDevice {
     std::uint16_t word = 0x1234;
     int word_reads = 0, byte_reads = 0;
-    std::uint8_t read8(std::uint32_t) override { ++byte_reads; return 0x5A; }
+    std::uint8_t read8(std::uint32_t) override {
+        ++byte_reads;
+        return 0x5A;
+    }
     void write8(std::uint32_t, std::uint8_t) override {}
-    std::uint16_t read16(std::uint32_t) override { ++word_reads; return word; }
+    std::uint16_t read16(std::uint32_t) override {
+        ++word_reads;
+        return word;
+    }
     void write16(std::uint32_t, std::uint16_t v) override { word = v; }
 };
 
@@ -77,7 +83,9 @@ TEST(Machine, ClockFiresEventsInOrderAtTheirTimes) {
 }
 
 int handler_calls = 0;
-void count_handler() { ++handler_calls; }
+void count_handler() {
+    ++handler_calls;
+}
 
 struct OneLine final : InterruptController {
     bool request = false;

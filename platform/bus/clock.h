@@ -11,7 +11,7 @@
 namespace pc {
 
 class VirtualClock {
-public:
+  public:
     using Nanoseconds = timing::Nanoseconds;
     using EventId = std::uint64_t;
 
@@ -39,7 +39,7 @@ public:
         return events_.begin()->first.at;
     }
 
-private:
+  private:
     void fire_due(Nanoseconds target);
 
     struct Key {

@@ -7,7 +7,7 @@
 namespace pc {
 
 class InterruptController {
-public:
+  public:
     virtual ~InterruptController() = default;
     // An interrupt line's level changed (a device drives it high or low).
     virtual void set_line(int line, bool high) = 0;

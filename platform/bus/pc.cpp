@@ -5,16 +5,26 @@
 namespace pc {
 
 namespace {
-Machine& m() { return current_machine(); }
+Machine& m() {
+    return current_machine();
+}
 std::uint32_t at(std::uint16_t segment, std::uint16_t offset) {
     return make_far(segment, offset).linear();
 }
 } // namespace
 
-std::uint8_t inportb(std::uint16_t port) { return m().in8(port); }
-std::uint16_t inport(std::uint16_t port) { return m().in16(port); }
-void outportb(std::uint16_t port, std::uint8_t value) { m().out8(port, value); }
-void outport(std::uint16_t port, std::uint16_t value) { m().out16(port, value); }
+std::uint8_t inportb(std::uint16_t port) {
+    return m().in8(port);
+}
+std::uint16_t inport(std::uint16_t port) {
+    return m().in16(port);
+}
+void outportb(std::uint16_t port, std::uint8_t value) {
+    m().out8(port, value);
+}
+void outport(std::uint16_t port, std::uint16_t value) {
+    m().out16(port, value);
+}
 
 std::uint8_t peekb(std::uint16_t segment, std::uint16_t offset) {
     return m().read8(at(segment, offset));
@@ -29,14 +39,22 @@ void poke(std::uint16_t segment, std::uint16_t offset, std::uint16_t value) {
     m().write16(at(segment, offset), value);
 }
 
-std::uint8_t load8(FarPtr p) { return m().read8(p.linear()); }
-std::uint16_t load16(FarPtr p) { return m().read16(p.linear()); }
+std::uint8_t load8(FarPtr p) {
+    return m().read8(p.linear());
+}
+std::uint16_t load16(FarPtr p) {
+    return m().read16(p.linear());
+}
 std::uint32_t load32(FarPtr p) {
     const std::uint32_t low = load16(p);
     return low | std::uint32_t{load16(p + 2)} << 16;
 }
-void store8(FarPtr p, std::uint8_t value) { m().write8(p.linear(), value); }
-void store16(FarPtr p, std::uint16_t value) { m().write16(p.linear(), value); }
+void store8(FarPtr p, std::uint8_t value) {
+    m().write8(p.linear(), value);
+}
+void store16(FarPtr p, std::uint16_t value) {
+    m().write16(p.linear(), value);
+}
 void store32(FarPtr p, std::uint32_t value) {
     store16(p, static_cast<std::uint16_t>(value));
     store16(p + 2, static_cast<std::uint16_t>(value >> 16));
@@ -56,12 +74,18 @@ void copy_from_far(void* destination, FarPtr source, std::size_t size) {
     m().spend(timing::memory_access * ((size + 1) / 2));
 }
 
-void disable() { m().set_interrupts_enabled(false); }
-void enable() { m().set_interrupts_enabled(true); }
+void disable() {
+    m().set_interrupts_enabled(false);
+}
+void enable() {
+    m().set_interrupts_enabled(true);
+}
 
 Vector::Vector(InterruptHandler handler) : address(current_machine().handler_address(handler)) {}
 
-Vector getvect(int number) { return Vector{m().vector(static_cast<std::uint8_t>(number))}; }
+Vector getvect(int number) {
+    return Vector{m().vector(static_cast<std::uint8_t>(number))};
+}
 void setvect(int number, Vector handler) {
     m().set_vector(static_cast<std::uint8_t>(number), handler.address);
 }
@@ -75,7 +99,9 @@ int int86x(int number, const REGS* in, REGS* out, SREGS* segs) {
     return out->x.ax;
 }
 
-int int86(int number, const REGS* in, REGS* out) { return int86x(number, in, out, nullptr); }
+int int86(int number, const REGS* in, REGS* out) {
+    return int86x(number, in, out, nullptr);
+}
 
 void segread(SREGS* segs) {
     const std::uint16_t segment = m().program_segment();

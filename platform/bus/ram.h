@@ -9,7 +9,7 @@
 namespace pc {
 
 class Ram final : public MemoryDevice {
-public:
+  public:
     Ram(std::uint32_t base, std::uint32_t size, std::uint8_t fill = 0)
         : base_(base), bytes_(size, fill) {}
 
@@ -22,7 +22,7 @@ public:
     std::uint32_t base() const { return base_; }
     std::uint32_t size() const { return static_cast<std::uint32_t>(bytes_.size()); }
 
-private:
+  private:
     std::uint32_t base_;
     std::vector<std::uint8_t> bytes_;
 };

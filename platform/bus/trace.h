@@ -9,7 +9,7 @@
 namespace pc {
 
 class Trace {
-public:
+  public:
     // Traces to `out` the devices named in `devices` ("all" or empty traces every device).
     void enable(std::ostream& out, std::set<std::string> devices);
     void disable() { out_ = nullptr; }
@@ -21,7 +21,7 @@ public:
     // One line: virtual time in microseconds, the device, the text.
     void line(unsigned long long now_ns, std::string_view device, std::string_view text);
 
-private:
+  private:
     std::ostream* out_ = nullptr;
     bool all_ = false;
     std::set<std::string> devices_;

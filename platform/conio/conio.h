@@ -10,10 +10,10 @@
 
 namespace conio {
 
-void set_rows(int rows);          // only 25 is offered; the text window becomes the screen
-                                  // and the position its top left
-int textcolor(int colour);        // 0-15; gives back the colour set before
-int textbackground(int colour);   // 0-7; gives back the colour set before
+void set_rows(int rows);        // only 25 is offered; the text window becomes the screen
+                                // and the position its top left
+int textcolor(int colour);      // 0-15; gives back the colour set before
+int textbackground(int colour); // 0-7; gives back the colour set before
 // The text window, inclusive, in absolute screen coordinates; the position moves to its top
 // left. Positions and scrolling are relative to it. A window outside the screen is ignored.
 void window(int left, int top, int right, int bottom);

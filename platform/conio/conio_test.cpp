@@ -24,7 +24,8 @@ struct ConioTest : ::testing::Test {
     Cell at(int row, int column) const { return vga.cell(row - 1, column - 1); }
     std::string text(int row, int column, int length) const {
         std::string s;
-        for (int i = 0; i < length; ++i) s += static_cast<char>(at(row, column + i).character);
+        for (int i = 0; i < length; ++i)
+            s += static_cast<char>(at(row, column + i).character);
         return s;
     }
 };
@@ -166,7 +167,8 @@ TEST_F(ConioTest, DumpsGive25RowsOf80CharactersAnd160HexDigits) {
     EXPECT_EQ(text_lines[0].substr(0, 4), "\u2554 ");
     EXPECT_EQ(text_lines[24], std::string(79, ' ') + "\u25A0");
     EXPECT_EQ(attr_lines[0].substr(0, 6), "1EAB07");
-    for (const auto& line : attr_lines) EXPECT_EQ(line.size(), 160u);
+    for (const auto& line : attr_lines)
+        EXPECT_EQ(line.size(), 160u);
 }
 
 TEST(Cp437, TableSpotChecksAndUtf8) {
@@ -184,7 +186,8 @@ TEST(Cp437, TableSpotChecksAndUtf8) {
         SCOPED_TRACE(static_cast<int>(c.byte));
         EXPECT_EQ(conio::cp437_to_utf8(c.byte), c.utf8);
     }
-    for (int b = 0x20; b < 0x7F; ++b) EXPECT_EQ(conio::cp437_unicode[b], static_cast<char32_t>(b));
+    for (int b = 0x20; b < 0x7F; ++b)
+        EXPECT_EQ(conio::cp437_unicode[b], static_cast<char32_t>(b));
 }
 
 // ---- Terminal mapping ------------------------------------------------------------------------
@@ -197,35 +200,35 @@ TEST(TerminalKeys, MappingTable) {
         std::optional<dos::Key> key;
     };
     const Case cases[] = {
-        {'\r', false, dos::Key{K::Character, 13, 0x1C, 0}},    // 0 Enter
-        {'\n', false, dos::Key{K::Character, 13, 0x1C, 0}},    // 1
-        {KEY_ENTER, true, dos::Key{K::Character, 13, 0x1C, 0}}, // 2 keypad Enter
-        {27, false, dos::Key{K::Character, 27, 0x01, 0}},      // 3 Esc
-        {127, false, dos::Key{K::Character, 8, 0x0E, 0}},      // 4 Backspace as DEL
-        {8, false, dos::Key{K::Character, 8, 0x0E, 0}},        // 5
+        {'\r', false, dos::Key{K::Character, 13, 0x1C, 0}},        // 0 Enter
+        {'\n', false, dos::Key{K::Character, 13, 0x1C, 0}},        // 1
+        {KEY_ENTER, true, dos::Key{K::Character, 13, 0x1C, 0}},    // 2 keypad Enter
+        {27, false, dos::Key{K::Character, 27, 0x01, 0}},          // 3 Esc
+        {127, false, dos::Key{K::Character, 8, 0x0E, 0}},          // 4 Backspace as DEL
+        {8, false, dos::Key{K::Character, 8, 0x0E, 0}},            // 5
         {KEY_BACKSPACE, true, dos::Key{K::Character, 8, 0x0E, 0}}, // 6
-        {'y', false, dos::Key{K::Character, 'y', 0, 0}},       // 7
-        {'\\', false, dos::Key{K::Character, '\\', 0, 0}},     // 8
-        {' ', false, dos::Key{K::Character, ' ', 0x39, 0}},    // 9
-        {KEY_UP, true, dos::Key{K::Extended, 0, 0x48, 0}},     // 10
-        {KEY_DOWN, true, dos::Key{K::Extended, 0, 0x50, 0}},   // 11
-        {KEY_LEFT, true, dos::Key{K::Extended, 0, 0x4B, 0}},   // 12
-        {KEY_RIGHT, true, dos::Key{K::Extended, 0, 0x4D, 0}},  // 13
-        {KEY_F(1), true, dos::Key{K::Extended, 0, 0x3B, 0}},   // 14
-        {KEY_F(3), true, dos::Key{K::Extended, 0, 0x3D, 0}},   // 15
-        {KEY_F(10), true, dos::Key{K::Extended, 0, 0x44, 0}},  // 16
-        {KEY_HOME, true, dos::Key{K::Extended, 0, 0x47, 0}},   // 17
-        {KEY_END, true, dos::Key{K::Extended, 0, 0x4F, 0}},    // 18
-        {KEY_PPAGE, true, dos::Key{K::Extended, 0, 0x49, 0}},  // 19
-        {KEY_NPAGE, true, dos::Key{K::Extended, 0, 0x51, 0}},  // 20
-        {KEY_IC, true, dos::Key{K::Extended, 0, 0x52, 0}},     // 21
-        {KEY_DC, true, dos::Key{K::Extended, 0, 0x53, 0}},     // 22
-        {KEY_F(11), true, std::nullopt},                       // 23 no PC key in this set
-        {KEY_MOUSE, true, std::nullopt},                       // 24
-        {0x00E9, false, dos::Key{K::Character, 0x82, 0, 0}},   // 25 e acute in code page 437
-        {0x4E00, false, std::nullopt},                         // 26 not in code page 437
-        {'\t', false, dos::Key{K::Character, 9, 0x0F, 0}},     // 27
-        {1, false, dos::Key{K::Character, 1, 0, 0}},           // 28 Ctrl+A
+        {'y', false, dos::Key{K::Character, 'y', 0, 0}},           // 7
+        {'\\', false, dos::Key{K::Character, '\\', 0, 0}},         // 8
+        {' ', false, dos::Key{K::Character, ' ', 0x39, 0}},        // 9
+        {KEY_UP, true, dos::Key{K::Extended, 0, 0x48, 0}},         // 10
+        {KEY_DOWN, true, dos::Key{K::Extended, 0, 0x50, 0}},       // 11
+        {KEY_LEFT, true, dos::Key{K::Extended, 0, 0x4B, 0}},       // 12
+        {KEY_RIGHT, true, dos::Key{K::Extended, 0, 0x4D, 0}},      // 13
+        {KEY_F(1), true, dos::Key{K::Extended, 0, 0x3B, 0}},       // 14
+        {KEY_F(3), true, dos::Key{K::Extended, 0, 0x3D, 0}},       // 15
+        {KEY_F(10), true, dos::Key{K::Extended, 0, 0x44, 0}},      // 16
+        {KEY_HOME, true, dos::Key{K::Extended, 0, 0x47, 0}},       // 17
+        {KEY_END, true, dos::Key{K::Extended, 0, 0x4F, 0}},        // 18
+        {KEY_PPAGE, true, dos::Key{K::Extended, 0, 0x49, 0}},      // 19
+        {KEY_NPAGE, true, dos::Key{K::Extended, 0, 0x51, 0}},      // 20
+        {KEY_IC, true, dos::Key{K::Extended, 0, 0x52, 0}},         // 21
+        {KEY_DC, true, dos::Key{K::Extended, 0, 0x53, 0}},         // 22
+        {KEY_F(11), true, std::nullopt},                           // 23 no PC key in this set
+        {KEY_MOUSE, true, std::nullopt},                           // 24
+        {0x00E9, false, dos::Key{K::Character, 0x82, 0, 0}},       // 25 e acute in code page 437
+        {0x4E00, false, std::nullopt},                             // 26 not in code page 437
+        {'\t', false, dos::Key{K::Character, 9, 0x0F, 0}},         // 27
+        {1, false, dos::Key{K::Character, 1, 0, 0}},               // 28 Ctrl+A
     };
     for (std::size_t i = 0; i < std::size(cases); ++i) {
         SCOPED_TRACE(i);

@@ -23,9 +23,13 @@ namespace {
 
 constexpr int ctrl_c = 3;
 
-dos::Key named(const char* name) { return *dos::named_key(name); }
+dos::Key named(const char* name) {
+    return *dos::named_key(name);
+}
 
-dos::Key character(std::uint8_t code) { return {dos::Key::Kind::Character, code, 0, 0}; }
+dos::Key character(std::uint8_t code) {
+    return {dos::Key::Kind::Character, code, 0, 0};
+}
 
 // The code page 437 byte that shows `c`, or nothing.
 std::optional<std::uint8_t> cp437_byte(char32_t c) {
@@ -101,7 +105,9 @@ TerminalStyle terminal_style(std::uint8_t attribute, int colours, int pairs) {
     return style;
 }
 
-bool Terminal::available() { return isatty(STDIN_FILENO) && isatty(STDOUT_FILENO); }
+bool Terminal::available() {
+    return isatty(STDIN_FILENO) && isatty(STDOUT_FILENO);
+}
 
 struct Terminal::Screen {
     SCREEN* screen = nullptr;
@@ -185,7 +191,8 @@ void show_too_small() {
         if (y < rows) mvaddnstr(y, x, word, std::min(length, columns));
         x += length;
         word += length;
-        while (*word == ' ') ++word;
+        while (*word == ' ')
+            ++word;
     }
     curs_set(0);
     refresh();

@@ -39,7 +39,7 @@ TerminalStyle terminal_style(std::uint8_t attribute, int colours, int pairs);
 int ansi_colour(int vga_colour);
 
 class Terminal final : public dos::KeyboardSource {
-public:
+  public:
     // Takes the terminal over (standard input and output). Throws std::runtime_error when they
     // are not a terminal the library can drive.
     explicit Terminal(const pc::Vga& vga);
@@ -55,7 +55,7 @@ public:
     // Whether standard input and output are both a terminal.
     static bool available();
 
-private:
+  private:
     struct Screen;
     const pc::Vga& vga_;
     std::unique_ptr<Screen> screen_;

@@ -12,7 +12,7 @@
 namespace pc {
 
 class IrqSource final : public Device {
-public:
+  public:
     // The first rise comes one period after power-on. `period` must be at least 2 ns.
     IrqSource(Machine& machine, int line, timing::Nanoseconds period);
     IrqSource(const IrqSource&) = delete;
@@ -26,7 +26,7 @@ public:
     bool level() const { return high_; }
     unsigned long long pulses() const { return pulses_; }
 
-private:
+  private:
     void rise(timing::Nanoseconds at);
     void fall(timing::Nanoseconds rose_at);
 

@@ -38,10 +38,12 @@ TEST_F(IrqSourceTest, LineRisesEveryPeriodAndFallsHalfwayThrough) {
 
 TEST_F(IrqSourceTest, EachPulseIsOneInterruptWhileUnmaskedAndNoneWhileMasked) {
     setvect(0x0F, count_and_eoi);
-    for (int i = 0; i < 100; ++i) machine.spend(timing::milliseconds(1)); // IR7 masked
+    for (int i = 0; i < 100; ++i)
+        machine.spend(timing::milliseconds(1)); // IR7 masked
     EXPECT_EQ(hits, 0);
     outportb(0x21, 0x7F);
-    for (int i = 0; i < 100; ++i) machine.spend(timing::milliseconds(1));
+    for (int i = 0; i < 100; ++i)
+        machine.spend(timing::milliseconds(1));
     EXPECT_EQ(hits, 11) << "the pulse of 100 ms, still high at the unmask, then 110 ... 200 ms";
 }
 

@@ -9,9 +9,13 @@ KnrsSerialPort::KnrsSerialPort(Machine& machine, std::uint16_t base, int irq)
     claim_ = machine_.bus().claim_ports(base_, port_count, *this);
 }
 
-KnrsSerialPort::~KnrsSerialPort() { machine_.bus().release(claim_); }
+KnrsSerialPort::~KnrsSerialPort() {
+    machine_.bus().release(claim_);
+}
 
-void KnrsSerialPort::reset() { uart_.reset(); }
+void KnrsSerialPort::reset() {
+    uart_.reset();
+}
 
 std::uint8_t KnrsSerialPort::in8(std::uint16_t port) {
     return uart_.read(static_cast<std::uint8_t>(port - base_));

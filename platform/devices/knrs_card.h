@@ -13,7 +13,7 @@
 namespace pc {
 
 class KnrsSerialPort final : public Device, public PortDevice {
-public:
+  public:
     static constexpr std::uint16_t port_count = 8;
     static constexpr int no_line = 0; // the card's jumper left open
 
@@ -37,7 +37,7 @@ public:
     // The level this port drives on its interrupt line now.
     bool line_level() const { return line_; }
 
-private:
+  private:
     // INTR through the OUT2-enabled buffer onto the line.
     void drive_line();
 

@@ -33,7 +33,7 @@
 namespace pc {
 
 class Pic8259 final : public Device, public PortDevice, public InterruptController {
-public:
+  public:
     static constexpr std::uint16_t command_port = 0x20; // A0 = 0
     static constexpr std::uint16_t data_port = 0x21;    // A0 = 1
     static constexpr int lines = 8;
@@ -107,7 +107,7 @@ public:
     std::uint8_t vector_base() const { return vector_base_; }
     bool line_level(int line) const { return (levels_ >> line & 1) != 0; }
 
-private:
+  private:
     enum class Init { ready, icw2, icw3, icw4 };
 
     void write_command(std::uint8_t value);
@@ -134,8 +134,8 @@ private:
     bool auto_eoi_ = false;
     bool rotate_in_aeoi_ = false;
     bool special_mask_ = false;
-    bool read_isr_ = false;  // what a read of 0x20 gives
-    bool poll_next_ = false; // the next read of 0x20 is a poll
+    bool read_isr_ = false;   // what a read of 0x20 gives
+    bool poll_next_ = false;  // the next read of 0x20 is a poll
     int lowest_priority_ = 7; // IR7 lowest: fixed priority
     Init init_ = Init::ready;
     Bus::ClaimId claim_ = 0;

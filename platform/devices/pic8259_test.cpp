@@ -11,8 +11,12 @@ namespace {
 
 // Handlers record the order in which the CPU took them; sources see the machine through pc.h.
 std::vector<int> taken;
-void on_irq3() { taken.push_back(3); }
-void on_irq5() { taken.push_back(5); }
+void on_irq3() {
+    taken.push_back(3);
+}
+void on_irq5() {
+    taken.push_back(5);
+}
 void on_irq5_with_eoi() {
     taken.push_back(5);
     outportb(0x20, 0x65);

@@ -282,16 +282,14 @@ void Uart16550::update_modem_inputs() {
                .dsr = (mcr_ & mcr_dtr) != 0,
                .ri = (mcr_ & mcr_out1) != 0,
                .dcd = (mcr_ & mcr_out2) != 0};
-    const bool cts = msr_ & msr_cts, dsr = msr_ & msr_dsr, ri = msr_ & msr_ri,
-               dcd = msr_ & msr_dcd;
+    const bool cts = msr_ & msr_cts, dsr = msr_ & msr_dsr, ri = msr_ & msr_ri, dcd = msr_ & msr_dcd;
     std::uint8_t deltas = msr_ & msr_deltas;
     if (now.cts != cts) deltas |= msr_dcts;
     if (now.dsr != dsr) deltas |= msr_ddsr;
     if (ri && !now.ri) deltas |= msr_teri; // trailing edge of the ring indicator
     if (now.dcd != dcd) deltas |= msr_ddcd;
-    msr_ = static_cast<std::uint8_t>(deltas | (now.cts ? msr_cts : 0) |
-                                     (now.dsr ? msr_dsr : 0) | (now.ri ? msr_ri : 0) |
-                                     (now.dcd ? msr_dcd : 0));
+    msr_ = static_cast<std::uint8_t>(deltas | (now.cts ? msr_cts : 0) | (now.dsr ? msr_dsr : 0) |
+                                     (now.ri ? msr_ri : 0) | (now.dcd ? msr_dcd : 0));
 }
 
 // ---- Interrupt -----------------------------------------------------------------------------

@@ -45,7 +45,7 @@
 namespace pc {
 
 class Uart16550 {
-public:
+  public:
     // Register offsets.
     enum Register : std::uint8_t {
         rbr_thr = 0, // RBR / THR, DLL while DLAB is set
@@ -174,7 +174,7 @@ public:
     // One character's time on the line with the present divisor and LCR.
     timing::Nanoseconds character_time() const;
 
-private:
+  private:
     bool output_pin(std::uint8_t bit) const { return (mcr_ & mcr_loop) == 0 && (mcr_ & bit); }
     bool dlab() const { return (lcr_ & lcr_dlab) != 0; }
     std::size_t trigger_level() const;

@@ -45,7 +45,7 @@ TEST_F(UartTest, ReservedBitsOfIerIirAndMcrReadZero) {
     EXPECT_EQ(in(U::ier), 0x0F);
     EXPECT_EQ(in(U::mcr), 0x1F);
     out(U::iir_fcr, 0xC7);
-    EXPECT_EQ(in(U::iir_fcr) & 0x30, 0x00);
+    EXPECT_EQ(in(U::iir_fcr)&0x30, 0x00);
 }
 
 TEST_F(UartTest, DlabSwitchesOffsetsZeroAndOneToTheDivisorLatch) {
@@ -82,7 +82,7 @@ TEST_F(UartTest, EnablingThrEmptyWhileEmptyInterruptsAndTheIirReadClearsIt) {
     EXPECT_EQ(in(U::iir_fcr), 0x01) << "the read that reported THR empty cleared it";
     EXPECT_FALSE(uart.intr());
     EXPECT_EQ(edges, (std::vector<bool>{true, false}));
-    EXPECT_EQ(in(U::lsr) & U::lsr_thre, U::lsr_thre) << "THRE itself stays set";
+    EXPECT_EQ(in(U::lsr)&U::lsr_thre, U::lsr_thre) << "THRE itself stays set";
 }
 
 TEST_F(UartTest, ReenablingThrEmptyRequestsItAgain) {
@@ -105,7 +105,7 @@ TEST_F(UartTest, ThrWriteDropsTheInterruptUntilTheTransmitterTakesTheCharacter) 
     EXPECT_EQ(edges, (std::vector<bool>{true, false, true}));
     clock.advance(uart.character_time());
     EXPECT_EQ(sent, std::vector<std::uint8_t>{'A'});
-    EXPECT_EQ(in(U::lsr) & U::lsr_temt, U::lsr_temt);
+    EXPECT_EQ(in(U::lsr)&U::lsr_temt, U::lsr_temt);
 }
 
 TEST_F(UartTest, CharacterTimeFollowsDivisorAndFrame) {
@@ -132,11 +132,11 @@ TEST_F(UartTest, LoopBackFeedsTheReceiverOnVirtualTime) {
     out(U::mcr, U::mcr_loop);
     out(U::rbr_thr, 0x5A);
     clock.advance(uart.character_time());
-    EXPECT_EQ(in(U::lsr) & U::lsr_dr, 0) << "the stop bit has not gone yet";
+    EXPECT_EQ(in(U::lsr)&U::lsr_dr, 0) << "the stop bit has not gone yet";
     clock.advance(uart.character_time() / 10 + 1);
-    EXPECT_EQ(in(U::lsr) & U::lsr_dr, U::lsr_dr);
+    EXPECT_EQ(in(U::lsr)&U::lsr_dr, U::lsr_dr);
     EXPECT_EQ(in(U::rbr_thr), 0x5A);
-    EXPECT_EQ(in(U::lsr) & U::lsr_dr, 0);
+    EXPECT_EQ(in(U::lsr)&U::lsr_dr, 0);
     EXPECT_TRUE(sent.empty()) << "nothing leaves on the line in loop-back";
 }
 
@@ -146,17 +146,17 @@ TEST_F(UartTest, LoopBackModemInputsFollowMcrWithDeltas) {
         std::uint8_t msr;
     };
     const Case cases[] = {
-        {0x10 | U::mcr_rts, U::msr_cts | U::msr_dcts},  // 0
-        {0x10 | U::mcr_dtr, U::msr_dsr | U::msr_ddsr | U::msr_dcts}, // 1: CTS went away
-        {0x10 | U::mcr_out1, U::msr_ri | U::msr_ddsr},  // 2: RI rising sets no TERI
+        {0x10 | U::mcr_rts, U::msr_cts | U::msr_dcts},                // 0
+        {0x10 | U::mcr_dtr, U::msr_dsr | U::msr_ddsr | U::msr_dcts},  // 1: CTS went away
+        {0x10 | U::mcr_out1, U::msr_ri | U::msr_ddsr},                // 2: RI rising sets no TERI
         {0x10 | U::mcr_out2, U::msr_dcd | U::msr_ddcd | U::msr_teri}, // 3: RI fell
-        {0x10, U::msr_ddcd},                            // 4
+        {0x10, U::msr_ddcd},                                          // 4
     };
     for (std::size_t i = 0; i < std::size(cases); ++i) {
         SCOPED_TRACE(i);
         out(U::mcr, cases[i].mcr);
         EXPECT_EQ(in(U::msr), cases[i].msr);
-        EXPECT_EQ(in(U::msr) & U::msr_deltas, 0) << "reading MSR clears the deltas";
+        EXPECT_EQ(in(U::msr)&U::msr_deltas, 0) << "reading MSR clears the deltas";
     }
 }
 
@@ -203,7 +203,8 @@ TEST_F(UartTest, FifoTriggerLevelAndCharacterTimeout) {
     set_divisor(12, 0x03);
     out(U::iir_fcr, 0x47); // FIFOs on, both cleared, trigger 4
     out(U::ier, U::ier_erbfi);
-    for (const char c : {'a', 'b', 'c'}) uart.receive(static_cast<std::uint8_t>(c));
+    for (const char c : {'a', 'b', 'c'})
+        uart.receive(static_cast<std::uint8_t>(c));
     EXPECT_EQ(in(U::iir_fcr), 0xC1) << "below the trigger";
     uart.receive('d');
     EXPECT_EQ(in(U::iir_fcr), 0xC4);
@@ -219,10 +220,12 @@ TEST_F(UartTest, FifoTriggerLevelAndCharacterTimeout) {
 
 TEST_F(UartTest, FifoKeepsSixteenCharactersAndLosesTheSeventeenth) {
     out(U::iir_fcr, 0x07);
-    for (int i = 0; i < 17; ++i) uart.receive(static_cast<std::uint8_t>(i));
+    for (int i = 0; i < 17; ++i)
+        uart.receive(static_cast<std::uint8_t>(i));
     EXPECT_EQ(uart.receive_count(), 16u);
-    EXPECT_EQ(in(U::lsr) & U::lsr_oe, U::lsr_oe);
-    for (int i = 0; i < 16; ++i) EXPECT_EQ(in(U::rbr_thr), i);
+    EXPECT_EQ(in(U::lsr)&U::lsr_oe, U::lsr_oe);
+    for (int i = 0; i < 16; ++i)
+        EXPECT_EQ(in(U::rbr_thr), i);
 }
 
 TEST_F(UartTest, FifoResetsEmptyTheFifosButNotTheShiftRegister) {
@@ -231,7 +234,8 @@ TEST_F(UartTest, FifoResetsEmptyTheFifosButNotTheShiftRegister) {
     out(U::mcr, U::mcr_loop);
     uart.receive('q'); // cut off in loop-back
     EXPECT_EQ(uart.receive_count(), 0u);
-    for (const char c : {'1', '2', '3'}) out(U::rbr_thr, static_cast<std::uint8_t>(c));
+    for (const char c : {'1', '2', '3'})
+        out(U::rbr_thr, static_cast<std::uint8_t>(c));
     clock.advance(uart.character_time() / 10 + 1);
     EXPECT_EQ(uart.transmit_count(), 2u) << "'1' is in the shift register";
     out(U::iir_fcr, 0x05);
@@ -239,13 +243,14 @@ TEST_F(UartTest, FifoResetsEmptyTheFifosButNotTheShiftRegister) {
     EXPECT_EQ(in(U::lsr) & (U::lsr_thre | U::lsr_temt), U::lsr_thre);
     clock.advance(uart.character_time());
     EXPECT_EQ(in(U::rbr_thr), '1');
-    EXPECT_EQ(in(U::lsr) & U::lsr_temt, U::lsr_temt);
+    EXPECT_EQ(in(U::lsr)&U::lsr_temt, U::lsr_temt);
 }
 
 TEST_F(UartTest, TransmitFifoSendsBackToBack) {
     set_divisor(1, 0x03);
     out(U::iir_fcr, 0x07);
-    for (const char c : {'k', 'n', 'r', 's'}) out(U::rbr_thr, static_cast<std::uint8_t>(c));
+    for (const char c : {'k', 'n', 'r', 's'})
+        out(U::rbr_thr, static_cast<std::uint8_t>(c));
     clock.advance(4 * uart.character_time() + uart.character_time() / 10 + 1);
     EXPECT_EQ(sent, (std::vector<std::uint8_t>{'k', 'n', 'r', 's'}));
 }

@@ -6,17 +6,17 @@ namespace pc {
 
 Vga::Vga(Machine& machine) : machine_(machine) {
     Bus& bus = machine_.bus();
-    port_claims_ = {bus.claim_ports(misc_output_write, 1, *this),
-                    bus.claim_ports(misc_output_read, 1, *this),
-                    bus.claim_ports(crtc_index_mono, 2, *this),
-                    bus.claim_ports(crtc_index_colour, 2, *this)};
+    port_claims_ = {
+        bus.claim_ports(misc_output_write, 1, *this), bus.claim_ports(misc_output_read, 1, *this),
+        bus.claim_ports(crtc_index_mono, 2, *this), bus.claim_ports(crtc_index_colour, 2, *this)};
     reset();
 }
 
 Vga::~Vga() {
     Bus& bus = machine_.bus();
     if (memory_claim_) bus.release(*memory_claim_);
-    for (const auto id : port_claims_) bus.release(id);
+    for (const auto id : port_claims_)
+        bus.release(id);
 }
 
 void Vga::reset() {
@@ -39,15 +39,17 @@ void Vga::write_misc(std::uint8_t value) {
 
 void Vga::update_memory_claim() {
     if (ram_enabled() && !memory_claim_) {
-        memory_claim_ = machine_.bus().claim_memory(memory_base, memory_size, *this,
-                                                    memory_priority);
+        memory_claim_ =
+            machine_.bus().claim_memory(memory_base, memory_size, *this, memory_priority);
     } else if (!ram_enabled() && memory_claim_) {
         machine_.bus().release(*memory_claim_);
         memory_claim_.reset();
     }
 }
 
-std::uint8_t Vga::read8(std::uint32_t address) { return memory_[address - memory_base]; }
+std::uint8_t Vga::read8(std::uint32_t address) {
+    return memory_[address - memory_base];
+}
 
 void Vga::write8(std::uint32_t address, std::uint8_t value) {
     memory_[address - memory_base] = value;

@@ -24,7 +24,7 @@
 namespace pc {
 
 class Vga final : public Device, public MemoryDevice, public PortDevice {
-public:
+  public:
     // Ports.
     static constexpr std::uint16_t misc_output_write = 0x3C2;
     static constexpr std::uint16_t input_status_0 = 0x3C2; // read
@@ -95,7 +95,7 @@ public:
     };
     std::optional<CursorPosition> cursor() const;
 
-private:
+  private:
     void write_misc(std::uint8_t value);
     void update_memory_claim(); // the claim follows RAM enable
     bool crtc_port(std::uint16_t port, bool& data) const;

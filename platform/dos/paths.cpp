@@ -108,7 +108,8 @@ std::optional<DosPath> absolute(std::string_view path, char current_drive, const
 
 std::optional<fs::path> drive_root(const fs::path& pc_folder, char letter) {
     std::error_code ec;
-    for (const char spelling : {dos::upper(letter), static_cast<char>(dos::upper(letter) - 'A' + 'a')}) {
+    for (const char spelling :
+         {dos::upper(letter), static_cast<char>(dos::upper(letter) - 'A' + 'a')}) {
         const fs::path candidate = pc_folder / std::string(1, spelling);
         if (fs::is_directory(candidate, ec)) return candidate;
     }

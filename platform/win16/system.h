@@ -293,6 +293,8 @@ using SystemBinding = pc::Binding<System>;
 
 // Windows' ANSI case of the ASCII letters, as DOS compares names.
 using dos::upper;
-inline bool equal_nocase(std::string_view a, std::string_view b) { return dos::iequals(a, b); }
+inline bool equal_nocase(std::string_view a, std::string_view b) {
+    return dos::iequals(a, b);
+}
 
 } // namespace win16

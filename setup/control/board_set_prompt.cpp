@@ -35,7 +35,8 @@ void AskBoardSetType() {
 
     std::strcpy(texte, " What type of Vendax KINETA cards are installed   \n");
     std::strcat(texte, " in your system?                                  \n");
-    for (int i = 0; i < 5; ++i) std::strcat(texte, "\n");
+    for (int i = 0; i < 5; ++i)
+        std::strcat(texte, "\n");
     std::strcat(texte, "--------------------------------------------------\n");
     std::strcat(texte, "F3=Exit    Enter=Continue    arrows=select        ");
     AfficheDansCadre(texte, 4, 4, 7, 0, 40, 11);

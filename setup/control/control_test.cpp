@@ -39,7 +39,8 @@ const std::string help_text =
 struct Args {
     explicit Args(std::vector<std::string> a) : strings(std::move(a)) {
         strings.insert(strings.begin(), "A:\\SETUP.EXE");
-        for (auto& s : strings) pointers.push_back(s.data());
+        for (auto& s : strings)
+            pointers.push_back(s.data());
         pointers.push_back(nullptr);
     }
     int argc() const { return static_cast<int>(strings.size()); }
@@ -72,8 +73,10 @@ TEST_F(StartUpTest, StartValuesTouchOnlyWhatMainSets) {
     AUTODETECT = 7;
     DEBUGMODE = 7;
     debug_switcher = debug_tablo32 = debug_tonality = 0x55;
-    for (auto& entry : ComList) entry = 0xCCCCCCCC;
-    for (auto& entry : SerialExclude) entry = 0xCCCC;
+    for (auto& entry : ComList)
+        entry = 0xCCCCCCCC;
+    for (auto& entry : SerialExclude)
+        entry = 0xCCCC;
     SetStartValues();
     EXPECT_EQ(BoardSetType, 0x1234) << "main leaves the load value";
     EXPECT_EQ(AUTODETECT, 1);
@@ -82,7 +85,8 @@ TEST_F(StartUpTest, StartValuesTouchOnlyWhatMainSets) {
     EXPECT_EQ(debug_tablo32, -1);
     EXPECT_EQ(debug_tonality, -1);
     EXPECT_EQ(ComList[0], 0xCCCCCCCCu);
-    for (int n = 1; n <= 13; ++n) EXPECT_EQ(ComList[n], 0u) << n;
+    for (int n = 1; n <= 13; ++n)
+        EXPECT_EQ(ComList[n], 0u) << n;
     for (int a = 0; a < 1024; ++a) {
         const bool cleared = a >= 0x100 && a <= 0x3F8 && a % 8 == 0;
         ASSERT_EQ(SerialExclude[a], cleared ? 0 : 0xCCCC) << std::hex << a;
@@ -96,24 +100,24 @@ TEST_F(StartUpTest, OptionWordsAnywhereInAnArgumentInAnyCase) {
         std::set<int> excluded;
     };
     const Case cases[] = {
-        {{}, 0, 1, {}},                                                        // 0
-        {{"/DEBUG"}, 1, 1, {}},                                                // 1
-        {{"-Debug"}, 1, 1, {}},                                                // 2
-        {{"nodebug"}, 1, 1, {}},                                               // 3
-        {{"/debug/donotdetect"}, 1, 0, {}},                                    // 4
-        {{"/DoNotDetect"}, 0, 0, {}},                                          // 5
-        {{"/knrsexclude2D"}, 0, 1, {0x2D0, 0x2D8}},                            // 6
+        {{}, 0, 1, {}},                                                             // 0
+        {{"/DEBUG"}, 1, 1, {}},                                                     // 1
+        {{"-Debug"}, 1, 1, {}},                                                     // 2
+        {{"nodebug"}, 1, 1, {}},                                                    // 3
+        {{"/debug/donotdetect"}, 1, 0, {}},                                         // 4
+        {{"/DoNotDetect"}, 0, 0, {}},                                               // 5
+        {{"/knrsexclude2D"}, 0, 1, {0x2D0, 0x2D8}},                                 // 6
         {{"/knrsexclude2b2c2d"}, 0, 1, {0x2B0, 0x2B8, 0x2C0, 0x2C8, 0x2D0, 0x2D8}}, // 7
-        {{"/KNRSEXCLUDE2d"}, 0, 1, {0x2D0, 0x2D8}},                            // 8
-        {{"2A"}, 0, 1, {}},                                                    // 9
-        {{"/knrsexclude", "2A"}, 0, 1, {}},                                    // 10
-        {{"/knrsexclude"}, 0, 1, {}},                                          // 11
+        {{"/KNRSEXCLUDE2d"}, 0, 1, {0x2D0, 0x2D8}},                                 // 8
+        {{"2A"}, 0, 1, {}},                                                         // 9
+        {{"/knrsexclude", "2A"}, 0, 1, {}},                                         // 10
+        {{"/knrsexclude"}, 0, 1, {}},                                               // 11
         {{"/knrsexclude28293435"}, 0, 1, {0x280, 0x288, 0x290, 0x298, 0x340, 0x348, 0x350, 0x358}},
-        {{"/knrsexclude1a1B"}, 0, 1, {0x1A0, 0x1A8, 0x1B0, 0x1B8}},           // 13
-        {{"/knrsexclude2A9"}, 0, 1, {0x2A0, 0x2A8}},                           // 14 "A9" no code
-        {{"/knrsexclude2E3F"}, 0, 1, {}},                                      // 15 other codes
-        {{"/debug", "/knrsexclude2A/donotdetect"}, 1, 0, {0x2A0, 0x2A8}},     // 16
-        {{"unrelated", "/x"}, 0, 1, {}},                                       // 17
+        {{"/knrsexclude1a1B"}, 0, 1, {0x1A0, 0x1A8, 0x1B0, 0x1B8}},       // 13
+        {{"/knrsexclude2A9"}, 0, 1, {0x2A0, 0x2A8}},                      // 14 "A9" no code
+        {{"/knrsexclude2E3F"}, 0, 1, {}},                                 // 15 other codes
+        {{"/debug", "/knrsexclude2A/donotdetect"}, 1, 0, {0x2A0, 0x2A8}}, // 16
+        {{"unrelated", "/x"}, 0, 1, {}},                                  // 17
     };
     for (std::size_t i = 0; i < std::size(cases); ++i) {
         SCOPED_TRACE(i);
@@ -157,7 +161,7 @@ const char* const plain[3] = {"   NTSC Square Pixels  ( 640 x 480 )",
                               "   PAL CCIR            ( 720 x 576 )"};
 
 class PromptTest : public SetupFixture {
-protected:
+  protected:
     PromptTest() {
         SetStartValues();
         EffaceEcran();
@@ -171,10 +175,12 @@ protected:
             if (line == highlighted[c - 1]) {
                 EXPECT_EQ(found, 0) << "two lines highlighted";
                 found = c;
-                for (int i = 0; i < 36; ++i) EXPECT_EQ(shot.at(9 + c, 21 + i).attribute, WHITE_ON_GREY);
+                for (int i = 0; i < 36; ++i)
+                    EXPECT_EQ(shot.at(9 + c, 21 + i).attribute, WHITE_ON_GREY);
             } else {
                 EXPECT_EQ(line, plain[c - 1]);
-                for (int i = 0; i < 36; ++i) EXPECT_EQ(shot.at(9 + c, 21 + i).attribute, RED_ON_GREY);
+                for (int i = 0; i < 36; ++i)
+                    EXPECT_EQ(shot.at(9 + c, 21 + i).attribute, RED_ON_GREY);
             }
         }
         return found;
@@ -188,15 +194,15 @@ TEST_F(PromptTest, PreselectionFromTheBoardSetType) {
         std::uint16_t after_enter;
     };
     const Case cases[] = {
-        {0x00, 1, 0x09}, // 0
-        {0x02, 3, 0x06}, // 1
-        {0x0A, 3, 0x06}, // 2
-        {0x05, 2, 0x05}, // 3
-        {0x09, 1, 0x09}, // 4
-        {0x07, 2, 0x05}, // 5 NTSC, PAL and CCIR
-        {0x01, 1, 0x09}, // 6 NTSC alone
-        {0x04, 1, 0x09}, // 7 CCIR alone
-        {0x3F, 2, 0x35}, // 8 audio bits kept
+        {0x00, 1, 0x09},   // 0
+        {0x02, 3, 0x06},   // 1
+        {0x0A, 3, 0x06},   // 2
+        {0x05, 2, 0x05},   // 3
+        {0x09, 1, 0x09},   // 4
+        {0x07, 2, 0x05},   // 5 NTSC, PAL and CCIR
+        {0x01, 1, 0x09},   // 6 NTSC alone
+        {0x04, 1, 0x09},   // 7 CCIR alone
+        {0x3F, 2, 0x35},   // 8 audio bits kept
         {0xFF0A, 3, 0x06}, // 9 unknown bits cleared
     };
     for (std::size_t i = 0; i < std::size(cases); ++i) {
@@ -217,9 +223,9 @@ TEST_F(PromptTest, ArrowsMoveWithoutWrappingAround) {
         std::uint16_t result;
     };
     const Case cases[] = {
-        {"Up Enter", {1, 1}, 0x09},                          // 0
-        {"Down Down Down Down Enter", {1, 2, 3, 3, 3}, 0x06}, // 1
-        {"Down Up Enter", {1, 2, 1}, 0x09},                  // 2
+        {"Up Enter", {1, 1}, 0x09},                                                 // 0
+        {"Down Down Down Down Enter", {1, 2, 3, 3, 3}, 0x06},                       // 1
+        {"Down Up Enter", {1, 2, 1}, 0x09},                                         // 2
         {"Esc y n P Tab Left Right Down Enter", {1, 1, 1, 1, 1, 1, 1, 1, 2}, 0x05}, // 3
     };
     for (std::size_t i = 0; i < std::size(cases); ++i) {
@@ -273,7 +279,8 @@ TEST_F(PromptTest, ScreenIsRedrawnAfterTheChoice) {
     keys("Enter");
     AskBoardSetType();
     for (int r = 4; r <= 21; ++r)
-        for (int c = 2; c <= 79; ++c) ASSERT_EQ(at(r, c).character, ' ') << r << "," << c;
+        for (int c = 2; c <= 79; ++c)
+            ASSERT_EQ(at(r, c).character, ' ') << r << "," << c;
     EXPECT_EQ(text(23, 3, 75), std::string(75, ' '));
 }
 
@@ -290,7 +297,8 @@ TEST_F(PromptTest, F3ThenNKeepsTheHighlightAndRemovesTheQuestion) {
     const auto& after = k.waits[5];
     EXPECT_EQ(highlighted_choice(after), 2);
     for (int r = 19; r <= 21; ++r)
-        for (int c = 2; c <= 79; ++c) EXPECT_EQ(after.at(r, c).character, ' ') << r << "," << c;
+        for (int c = 2; c <= 79; ++c)
+            EXPECT_EQ(after.at(r, c).character, ' ') << r << "," << c;
     EXPECT_EQ(after.at(22, 17), (Cell{0xC8, RED_ON_GREY})) << "the box's bottom edge stays";
     EXPECT_EQ(after.text(7, 15, 16), " What type of Ve") << "the prompt box is still there";
     EXPECT_EQ(BoardSetType, 0x05);

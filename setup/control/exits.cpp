@@ -11,4 +11,6 @@ void termine() {
     RedrawEcran();
 }
 
-void finbrutale() { dos::exit(0); }
+void finbrutale() {
+    dos::exit(0);
+}

@@ -38,14 +38,17 @@ const Exclusion exclusions[] = {
 
 void SetStartValues() {
     debug_tonality = debug_switcher = debug_tablo32 = DETECT_NOT_LOOKED;
-    for (int i = 1; i <= 13; ++i) ComList[i] = 0;
+    for (int i = 1; i <= 13; ++i)
+        ComList[i] = 0;
     DEBUGMODE = 0;
     AUTODETECT = 1;
-    for (int adresse = 0x100; adresse <= 0x3F8; adresse += 8) SerialExclude[adresse] = 0;
+    for (int adresse = 0x100; adresse <= 0x3F8; adresse += 8)
+        SerialExclude[adresse] = 0;
 }
 
 void PrintHelp() {
-    for (const char* s : aide) dos::printf("%s", s);
+    for (const char* s : aide)
+        dos::printf("%s", s);
 }
 
 void ReadOptions(int argc, char** argv) {

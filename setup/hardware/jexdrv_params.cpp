@@ -5,7 +5,9 @@
 
 namespace {
 
-bool contient(const char* texte, const char* mot) { return PosChaine(texte, mot) != -1; }
+bool contient(const char* texte, const char* mot) {
+    return PosChaine(texte, mot) != -1;
+}
 
 } // namespace
 

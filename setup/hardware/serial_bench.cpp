@@ -30,7 +30,8 @@ void DetectKNRSFourPorts(benchmark::State& state) {
         wall_seconds += wall.count();
         if (ComList[6] == 0 || ComList[7] != 0) state.SkipWithError("not four ports found");
     }
-    state.counters["virtual_s"] = benchmark::Counter(virtual_seconds, benchmark::Counter::kAvgIterations);
+    state.counters["virtual_s"] =
+        benchmark::Counter(virtual_seconds, benchmark::Counter::kAvgIterations);
     state.counters["wall_s"] = benchmark::Counter(wall_seconds, benchmark::Counter::kAvgIterations);
     state.counters["virtual_per_wall"] = wall_seconds > 0 ? virtual_seconds / wall_seconds : 0;
 }

@@ -20,7 +20,9 @@ constexpr std::uint32_t com(std::uint16_t base, int irq) {
 
 // The vectors of the lines tried (3, 4, 5, 7) hold addresses no handler lives at, so a
 // changed vector shows; the others keep the BIOS's handlers.
-pc::FarPtr sentinel_vector(int n) { return pc::make_far(0x1234, static_cast<std::uint16_t>(n)); }
+pc::FarPtr sentinel_vector(int n) {
+    return pc::make_far(0x1234, static_cast<std::uint16_t>(n));
+}
 
 struct SerialTest : ::testing::Test {
     SerialPc testpc;
@@ -28,14 +30,19 @@ struct SerialTest : ::testing::Test {
     SerialTest() {
         for (const int line : {3, 4, 5, 7})
             pc::setvect(8 + line, pc::Vector{sentinel_vector(8 + line)});
-        for (int n = 8; n < 16; ++n) vectors[n] = pc::getvect(n);
-        for (int n = 3; n <= 13; ++n) ComList[n] = 0xCCCCCCCC;
+        for (int n = 8; n < 16; ++n)
+            vectors[n] = pc::getvect(n);
+        for (int n = 3; n <= 13; ++n)
+            ComList[n] = 0xCCCCCCCC;
     }
     void expect_comlist(std::initializer_list<std::uint32_t> found) {
         int n = 3;
-        for (const std::uint32_t entry : found) EXPECT_EQ(ComList[n++], entry) << "COM" << n - 1;
-        for (; n <= 13; ++n) EXPECT_EQ(ComList[n], 0xCCCCCCCCu) << "COM" << n << " written";
-        for (int v = 8; v < 16; ++v) EXPECT_EQ(pc::getvect(v), vectors[v]) << v;
+        for (const std::uint32_t entry : found)
+            EXPECT_EQ(ComList[n++], entry) << "COM" << n - 1;
+        for (; n <= 13; ++n)
+            EXPECT_EQ(ComList[n], 0xCCCCCCCCu) << "COM" << n << " written";
+        for (int v = 8; v < 16; ++v)
+            EXPECT_EQ(pc::getvect(v), vectors[v]) << v;
         EXPECT_EQ(testpc.pic->imr(), 0xB8);
         EXPECT_EQ(testpc.pic->isr(), 0x00) << "every interrupt taken was ended";
     }
@@ -72,7 +79,8 @@ TEST_F(SerialTest, PortOnLineFiveIsCom3AndItsControlPortIs2B8) {
     expect_comlist({com(0x2A0, 5)});
     // Eight tries of 0x2A0, each writing 0x00 then 0x80 to the control port's scratch.
     std::vector<std::uint8_t> expected;
-    for (int i = 0; i < 8; ++i) expected.insert(expected.end(), {0x00, 0x80});
+    for (int i = 0; i < 8; ++i)
+        expected.insert(expected.end(), {0x00, 0x80});
     EXPECT_EQ(scratch_during_2a0, expected);
 }
 
@@ -139,7 +147,8 @@ TEST_F(SerialTest, PortsPastCom13AreNotProbed) {
     const int lines[] = {3, 4, 5, 7};
     std::vector<std::uint16_t> bases;
     for (const std::uint16_t g : groups)
-        for (int k = 0; k < 4; ++k) bases.push_back(static_cast<std::uint16_t>(g + 8 * k));
+        for (int k = 0; k < 4; ++k)
+            bases.push_back(static_cast<std::uint16_t>(g + 8 * k));
     std::vector<PortSpy*> spies;
     for (std::size_t i = 0; i < bases.size(); ++i) {
         testpc.port(bases[i], lines[i % 4]);

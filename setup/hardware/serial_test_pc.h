@@ -19,7 +19,7 @@ namespace serial_test {
 
 // Records every access to its ports and passes it on to what lies below (or gives open bus).
 class PortSpy final : public pc::PortDevice {
-public:
+  public:
     struct Access {
         std::uint16_t port;
         std::uint8_t value;
@@ -48,12 +48,12 @@ public:
     std::vector<Access> accesses;
     std::function<void(std::uint16_t, std::uint8_t)> before_write;
 
-private:
+  private:
     pc::PortDevice* below_;
 };
 
 class SerialPc {
-public:
+  public:
     explicit SerialPc(std::uint8_t boot_mask = 0xB8) {
         std::random_device seed;
         folder_ = std::filesystem::temp_directory_path() /
@@ -91,7 +91,7 @@ public:
     pc::Machine machine;
     pc::Pic8259* pic = nullptr;
 
-private:
+  private:
     std::filesystem::path folder_;
     std::unique_ptr<dos::System> dos_;
     std::unique_ptr<pc::MachineBinding> bind_machine_;

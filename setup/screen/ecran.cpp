@@ -16,9 +16,25 @@ const unsigned char indexcadre[2][8] = {
 
 namespace {
 
-enum Couleur { NOIR = 0, BLEU = 1, ROUGE = 4, GRISCLAIR = 7, ROUGECLAIR = 12, JAUNE = 14, BLANC = 15 };
-enum Cadre { HORIZ = 0, VERT = 1, HAUTGAUCHE = 2, BASGAUCHE = 3, HAUTDROITE = 4, BASDROITE = 5,
-             SEPGAUCHE = 6, SEPDROITE = 7 };
+enum Couleur {
+    NOIR = 0,
+    BLEU = 1,
+    ROUGE = 4,
+    GRISCLAIR = 7,
+    ROUGECLAIR = 12,
+    JAUNE = 14,
+    BLANC = 15
+};
+enum Cadre {
+    HORIZ = 0,
+    VERT = 1,
+    HAUTGAUCHE = 2,
+    BASGAUCHE = 3,
+    HAUTDROITE = 4,
+    BASDROITE = 5,
+    SEPGAUCHE = 6,
+    SEPDROITE = 7
+};
 constexpr int STYLE_ECRAN = 1;
 
 char status[250];
@@ -82,7 +98,9 @@ void reset_screen_statics() {
     reset_cadre_statics();
 }
 
-void pokecar(int car) { conio::putch(car & 0xFF); }
+void pokecar(int car) {
+    conio::putch(car & 0xFF);
+}
 
 void Affiche(const char* string, int coultext, int coulfond, int posx, int posy) {
     conio::textcolor(coultext);

@@ -23,13 +23,14 @@ namespace setup_test {
 
 // Keys from a script; the screen as it stood at every wait is kept.
 class RecordingKeyboard final : public dos::KeyboardSource {
-public:
+  public:
     RecordingKeyboard(std::vector<dos::Key> keys, const pc::Vga& vga)
         : script_(std::move(keys)), vga_(vga) {}
     std::optional<dos::Key> next() override {
         Snapshot shot;
         for (int r = 0; r < pc::Vga::rows; ++r)
-            for (int c = 0; c < pc::Vga::columns; ++c) shot.cells[r][c] = vga_.cell(r, c);
+            for (int c = 0; c < pc::Vga::columns; ++c)
+                shot.cells[r][c] = vga_.cell(r, c);
         waits.push_back(shot);
         return script_.next();
     }
@@ -48,7 +49,7 @@ public:
     };
     std::vector<Snapshot> waits;
 
-private:
+  private:
     dos::ScriptKeyboard script_;
     const pc::Vga& vga_;
 };
@@ -63,7 +64,7 @@ inline std::filesystem::path make_pc_folder() {
 }
 
 class SetupFixture : public ::testing::Test {
-protected:
+  protected:
     SetupFixture() { setup_load_statics(); }
     ~SetupFixture() override {
         std::error_code ignored;
@@ -83,13 +84,15 @@ protected:
     pc::Vga::Cell at(int row, int column) const { return vga.cell(row - 1, column - 1); }
     std::string text(int row, int column, int length) const {
         std::string s;
-        for (int i = 0; i < length; ++i) s += static_cast<char>(at(row, column + i).character);
+        for (int i = 0; i < length; ++i)
+            s += static_cast<char>(at(row, column + i).character);
         return s;
     }
     // Puts a recognisable cell everywhere, to see what a call leaves alone.
     void fill_screen(pc::Vga::Cell sentinel) {
         for (int r = 0; r < pc::Vga::rows; ++r)
-            for (int c = 0; c < pc::Vga::columns; ++c) vga.set_cell(r, c, sentinel);
+            for (int c = 0; c < pc::Vga::columns; ++c)
+                vga.set_cell(r, c, sentinel);
     }
 
     std::filesystem::path folder = make_pc_folder();

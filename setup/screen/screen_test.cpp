@@ -30,11 +30,13 @@ struct Layout {
         cells[row - 1][column - 1] = {c, a};
     }
     void text(int row, int column, const char* s, std::uint8_t a) {
-        for (int i = 0; s[i]; ++i) put(row, column + i, static_cast<std::uint8_t>(s[i]), a);
+        for (int i = 0; s[i]; ++i)
+            put(row, column + i, static_cast<std::uint8_t>(s[i]), a);
     }
     void separator(int row) {
         put(row, 1, 0xCC, YELLOW_ON_BLUE);
-        for (int c = 2; c <= 79; ++c) put(row, c, 0xCD, YELLOW_ON_BLUE);
+        for (int c = 2; c <= 79; ++c)
+            put(row, c, 0xCD, YELLOW_ON_BLUE);
         put(row, 80, 0xB9, YELLOW_ON_BLUE);
     }
 };
@@ -43,8 +45,10 @@ struct Layout {
 Layout installation_screen(bool debug) {
     Layout l;
     for (int r = 1; r <= 24; ++r)
-        for (int c = 1; c <= 80; ++c) l.put(r, c, ' ', BLANK_BLUE);
-    for (int c = 1; c <= 80; ++c) l.put(25, c, ' ', BLANK_BLACK);
+        for (int c = 1; c <= 80; ++c)
+            l.put(r, c, ' ', BLANK_BLUE);
+    for (int c = 1; c <= 80; ++c)
+        l.put(25, c, ' ', BLANK_BLACK);
     l.put(1, 1, 0xC9, YELLOW_ON_BLUE);
     l.put(1, 80, 0xBB, YELLOW_ON_BLUE);
     l.put(24, 1, 0xC8, YELLOW_ON_BLUE);
@@ -62,7 +66,8 @@ Layout installation_screen(bool debug) {
     if (debug) {
         l.separator(18);
         for (int r = 19; r <= 21; ++r)
-            for (int c = 2; c <= 79; ++c) l.put(r, c, ' ', YELLOW_ON_BLUE);
+            for (int c = 2; c <= 79; ++c)
+                l.put(r, c, ' ', YELLOW_ON_BLUE);
         l.text(19, 4, "Vendax KINETA card set = ", WHITE_ON_BLUE);
     }
     l.text(2, 22, "KINETA Homespun Composer installation", LIGHT_RED_ON_BLUE);
@@ -70,7 +75,7 @@ Layout installation_screen(bool debug) {
 }
 
 class ScreenTest : public SetupFixture {
-protected:
+  protected:
     ScreenTest() { SetStartValues(); }
 
     void expect_screen(const Layout& expected) {
@@ -99,7 +104,8 @@ TEST_F(ScreenTest, DumpsShowTheFrameAsUnicodeAndTheColoursAsHex) {
     const auto lines = conio::screen_text(vga);
     ASSERT_EQ(lines.size(), 25u);
     std::string top = "╔";
-    for (int i = 0; i < 78; ++i) top += "═";
+    for (int i = 0; i < 78; ++i)
+        top += "═";
     EXPECT_EQ(lines[0], top + "╗");
     EXPECT_EQ(lines[1], "║" + std::string(20, ' ') + "KINETA Homespun Composer installation" +
                             std::string(21, ' ') + "║");
@@ -108,7 +114,8 @@ TEST_F(ScreenTest, DumpsShowTheFrameAsUnicodeAndTheColoursAsHex) {
     EXPECT_EQ(attrs[1].substr(0, 6), "1E1717");
     EXPECT_EQ(attrs[1].substr(42, 4), "1C1C");
     std::string black_row;
-    for (int i = 0; i < 80; ++i) black_row += "07";
+    for (int i = 0; i < 80; ++i)
+        black_row += "07";
     EXPECT_EQ(attrs[24], black_row);
 }
 
@@ -119,7 +126,8 @@ TEST_F(ScreenTest, ScreenDrawnWhileVideoMemoryIsOffIsLost) {
     UpdateStatus("gone", 1);
     pc::outportb(0x3C2, 0x67);
     for (int r = 1; r <= 25; ++r)
-        for (int c = 1; c <= 80; ++c) ASSERT_EQ(at(r, c), (Cell{'#', 0x4E})) << r << "," << c;
+        for (int c = 1; c <= 80; ++c)
+            ASSERT_EQ(at(r, c), (Cell{'#', 0x4E})) << r << "," << c;
 }
 
 TEST_F(ScreenTest, StatusLineIsCutOrPaddedToColumns3To77) {
@@ -136,13 +144,14 @@ TEST_F(ScreenTest, StatusLineIsCutOrPaddedToColumns3To77) {
         {long_text, long_text.substr(0, 75)},                                      // 2
         {"", std::string(75, ' ')},                                                // 3
         {std::string(175, 'z'), std::string(75, 'z')},                             // 4
-        {std::string(300, 'q'), std::string(75, 'q')},                             // 5 too long: cut
+        {std::string(300, 'q'), std::string(75, 'q')}, // 5 too long: cut
     };
     for (std::size_t i = 0; i < std::size(cases); ++i) {
         SCOPED_TRACE(i);
         UpdateStatus(cases[i].given.c_str(), 1);
         EXPECT_EQ(text(23, 3, 75), cases[i].shown);
-        for (int c = 3; c <= 77; ++c) EXPECT_EQ(at(23, c).attribute, LIGHT_RED_ON_BLUE) << c;
+        for (int c = 3; c <= 77; ++c)
+            EXPECT_EQ(at(23, c).attribute, LIGHT_RED_ON_BLUE) << c;
         EXPECT_EQ(at(23, 2), (Cell{' ', BLANK_BLUE})) << "column 2 is not the status line's";
         EXPECT_EQ(at(23, 78), (Cell{' ', BLANK_BLUE}));
         EXPECT_EQ(at(23, 80).character, 0xBA);
@@ -207,19 +216,53 @@ TEST_F(ScreenTest, DebugPanelTexts) {
         // 0: nothing detected yet
         {0, -1, -1, -1, {}, "Vendax KINETA card set = ", "", "", "", "", ""},
         // 1
-        {0x0F, 0xC8, 0xD0, 0x0D05, {0, 0, 0, 0x000502A0, 0x000702A8},
-         "Vendax KINETA card set = NTSC PAL CCIR SQP ", "KN-SEGUE-FADE VIC = C800",
-         "KN-TABLO-32 VIC = D000", "KN-TONALITY = int5 DMA 1,3", "Com3:2A0,5 Com4:2A8,7 ", ""},
+        {0x0F,
+         0xC8,
+         0xD0,
+         0x0D05,
+         {0, 0, 0, 0x000502A0, 0x000702A8},
+         "Vendax KINETA card set = NTSC PAL CCIR SQP ",
+         "KN-SEGUE-FADE VIC = C800",
+         "KN-TABLO-32 VIC = D000",
+         "KN-TONALITY = int5 DMA 1,3",
+         "Com3:2A0,5 Com4:2A8,7 ",
+         ""},
         // 2
-        {0x0A, -3, -3, -3, {0, 0, 0, 0, 0, 0, 0, 0x000301A0, 0, 0x00040280},
-         "Vendax KINETA card set = PAL SQP ", "KN-SEGUE-FADE VIC = not found",
-         "KN-TABLO-32 VIC = not found", "KN-TONALITY = not found", "", "Com7:1A0,3 Com9:280,4 "},
+        {0x0A,
+         -3,
+         -3,
+         -3,
+         {0, 0, 0, 0, 0, 0, 0, 0x000301A0, 0, 0x00040280},
+         "Vendax KINETA card set = PAL SQP ",
+         "KN-SEGUE-FADE VIC = not found",
+         "KN-TABLO-32 VIC = not found",
+         "KN-TONALITY = not found",
+         "",
+         "Com7:1A0,3 Com9:280,4 "},
         // 3
-        {0x35, 0x0E, -1, 0x4007, {}, "Vendax KINETA card set = NTSC CCIR ",
-         "KN-SEGUE-FADE VIC =  E00", "", "KN-TONALITY = int7, no wave", "", ""}, // %2X pads
+        {0x35,
+         0x0E,
+         -1,
+         0x4007,
+         {},
+         "Vendax KINETA card set = NTSC CCIR ",
+         "KN-SEGUE-FADE VIC =  E00",
+         "",
+         "KN-TONALITY = int7, no wave",
+         "",
+         ""}, // %2X pads
         // 4
-        {0x06, -1, 0xC8, -2, {}, "Vendax KINETA card set = PAL CCIR ", "",
-         "KN-TABLO-32 VIC = C800", "KN-TONALITY = not configured", "", ""},
+        {0x06,
+         -1,
+         0xC8,
+         -2,
+         {},
+         "Vendax KINETA card set = PAL CCIR ",
+         "",
+         "KN-TABLO-32 VIC = C800",
+         "KN-TONALITY = not configured",
+         "",
+         ""},
     };
     for (std::size_t i = 0; i < std::size(cases); ++i) {
         SCOPED_TRACE(i);
@@ -235,7 +278,7 @@ TEST_F(ScreenTest, DebugPanelTexts) {
             int row, column;
             const char* expected;
         };
-        const Place places[] = {{19, 4, p.row19_4},  {19, 50, p.row19_50}, {20, 50, p.row20_50},
+        const Place places[] = {{19, 4, p.row19_4},   {19, 50, p.row19_50}, {20, 50, p.row20_50},
                                 {21, 50, p.row21_50}, {20, 4, p.row20_4},   {21, 4, p.row21_4}};
         for (const Place& place : places) {
             const int n = static_cast<int>(std::strlen(place.expected));
@@ -251,7 +294,8 @@ TEST_F(ScreenTest, DebugPanelTexts) {
 TEST_F(ScreenTest, LongSerialListRunsOverTheTextInColumn50) {
     DEBUGMODE = 1;
     debug_tablo32 = 0xC8;
-    for (int n = 3; n <= 6; ++n) ComList[n] = 0x000A0000u | (0x2A0u + 8u * n); // irq 10
+    for (int n = 3; n <= 6; ++n)
+        ComList[n] = 0x000A0000u | (0x2A0u + 8u * n); // irq 10
     EffaceEcran();
     const std::string list = "Com3:2B8,10 Com4:2C0,10 Com5:2C8,10 Com6:2D0,10 ";
     ASSERT_GT(list.size(), 46u);
@@ -284,7 +328,8 @@ TEST_F(ScreenTest, UpdateEcranRedrawsThePanelOnlyInDebugMode) {
     fill_screen({'#', 0x4E});
     UpdateEcran();
     for (int r = 1; r <= 25; ++r)
-        for (int c = 1; c <= 80; ++c) ASSERT_EQ(at(r, c), (Cell{'#', 0x4E})) << r << "," << c;
+        for (int c = 1; c <= 80; ++c)
+            ASSERT_EQ(at(r, c), (Cell{'#', 0x4E})) << r << "," << c;
     DEBUGMODE = 1;
     debug_switcher = 0xD0;
     UpdateEcran();
@@ -310,7 +355,7 @@ struct Frame {
 };
 
 class BoxTest : public ScreenTest {
-protected:
+  protected:
     void expect_frame(Frame fr, int style, std::uint8_t attribute) {
         const unsigned char* k = indexcadre[style];
         for (int c = fr.left + 1; c < fr.right; ++c) {
@@ -343,7 +388,8 @@ TEST_F(BoxTest, CancelQuestionGeometry) {
     EXPECT_EQ(text(21, 18, 20), std::string(20, ' '));
     EXPECT_EQ(text(21, 38, 5), "(Y/N)");
     for (int r = 20; r <= 21; ++r)
-        for (int c = 18; c <= 62; ++c) EXPECT_EQ(at(r, c).attribute, RED_ON_GREY) << r << "," << c;
+        for (int c = 18; c <= 62; ++c)
+            EXPECT_EQ(at(r, c).attribute, RED_ON_GREY) << r << "," << c;
     EXPECT_EQ(conio::textcolor(0), 12) << "the text colour is put back";
     EXPECT_EQ(conio::textbackground(0), 1) << "the background is put back";
 }
@@ -370,9 +416,9 @@ TEST_F(BoxTest, TrailingLineFeedAddsAnEmptyLastLineAndEvenCountsMoveUp) {
         Frame frame;
     };
     const Case cases[] = {
-        {"abc", {11, 38, 13, 42}},       // 0 one line
-        {"abc\n", {10, 38, 13, 42}},     // 1 two lines: up by one
-        {"abc\n\n", {10, 38, 14, 42}},   // 2 three lines
+        {"abc", {11, 38, 13, 42}},        // 0 one line
+        {"abc\n", {10, 38, 13, 42}},      // 1 two lines: up by one
+        {"abc\n\n", {10, 38, 14, 42}},    // 2 three lines
         {"a\nbcdef\n", {10, 37, 14, 43}}, // 3
     };
     for (std::size_t i = 0; i < std::size(cases); ++i) {
@@ -392,7 +438,8 @@ TEST_F(BoxTest, BoardSetPromptBoxGeometry) {
     AfficheDansCadre(t.c_str(), 4, 4, 7, 0, 40, 11);
     expect_frame({6, 14, 16, 65}, 0, RED_ON_GREY);
     EXPECT_EQ(text(7, 15, 50), " What type of Vendax KINETA cards are installed   ");
-    for (int r = 9; r <= 13; ++r) EXPECT_EQ(text(r, 15, 50), std::string(50, ' ')) << r;
+    for (int r = 9; r <= 13; ++r)
+        EXPECT_EQ(text(r, 15, 50), std::string(50, ' ')) << r;
     EXPECT_EQ(text(15, 15, 50), "F3=Exit    Enter=Continue    arrows=select        ");
 }
 
@@ -445,7 +492,7 @@ TEST_F(ScreenTest, AttendReponseWaitingWithNoKeysLeftEndsTheRun) {
 }
 
 class EditorTest : public ScreenTest {
-protected:
+  protected:
     std::string edit(const char* script, int buflen = 30) {
         keys(script);
         fill_screen({'#', 0x4E});
@@ -462,17 +509,17 @@ TEST_F(EditorTest, TypingBackspaceDelLeftEscAndIgnoredKeys) {
         const char* result;
     };
     const Case cases[] = {
-        {"Enter", ""},                                     // 0
-        {"Backspace Backspace Enter", ""},                 // 1 empty stays empty
-        {"a b Backspace c Enter", "ac"},                   // 2
-        {"a b #127 Enter", "a"},                           // 3 DEL
-        {"a b Left Enter", "a"},                           // 4
-        {"a b Esc", "ab"},                                 // 5 Esc keeps the text
-        {"\"C:\\KINETA\" Enter", "C:\\KINETA"},             // 6
-        {"a Right Home Delete F1 Up b Enter", "ab"},       // 7 other extended keys ignored
-        {"a Tab #1 #26 b Enter", "ab"},                    // 8 control codes ignored
-        {"x #0xE9 Y Enter", "x\xE9Y"},                     // 9 letters as typed, high codes kept
-        {"Space a Space Enter", " a "},                    // 10
+        {"Enter", ""},                               // 0
+        {"Backspace Backspace Enter", ""},           // 1 empty stays empty
+        {"a b Backspace c Enter", "ac"},             // 2
+        {"a b #127 Enter", "a"},                     // 3 DEL
+        {"a b Left Enter", "a"},                     // 4
+        {"a b Esc", "ab"},                           // 5 Esc keeps the text
+        {"\"C:\\KINETA\" Enter", "C:\\KINETA"},      // 6
+        {"a Right Home Delete F1 Up b Enter", "ab"}, // 7 other extended keys ignored
+        {"a Tab #1 #26 b Enter", "ab"},              // 8 control codes ignored
+        {"x #0xE9 Y Enter", "x\xE9Y"},               // 9 letters as typed, high codes kept
+        {"Space a Space Enter", " a "},              // 10
     };
     for (std::size_t i = 0; i < std::size(cases); ++i) {
         SCOPED_TRACE(i);
@@ -499,7 +546,8 @@ TEST_F(EditorTest, FieldImageIsTheTextThenBlanksWithTheCursorAfterTheText) {
     ASSERT_EQ(k.waits.size(), 3u);
     const auto& last = k.waits[2];
     EXPECT_EQ(last.text(12, 24, 9), "ab       ");
-    for (int c = 24; c < 33; ++c) EXPECT_EQ(last.at(12, c).attribute, RED_ON_GREY) << c;
+    for (int c = 24; c < 33; ++c)
+        EXPECT_EQ(last.at(12, c).attribute, RED_ON_GREY) << c;
     EXPECT_EQ(last.at(12, 33), (Cell{'#', 0x4E}));
     ASSERT_TRUE(vga.cursor());
     EXPECT_EQ(vga.cursor()->row, 11);

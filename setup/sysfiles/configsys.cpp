@@ -52,7 +52,9 @@ char drivername[20];
 char ligne[LONGLIGNE];
 int config_found;
 
-char majuscule(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+char majuscule(char c) {
+    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
 
 bool ouvre_config() {
     RecupereFichier("CONFIG.SYS");

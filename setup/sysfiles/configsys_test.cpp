@@ -22,7 +22,8 @@ const std::string driver = "KINDRV.SYS stands in for the board set's DOS driver,
 
 std::string driver_line(char drive, const std::string& params) {
     return crlf("REM The next line (kindrv.sys) is for KINETA Homespun Composer Installation\n"
-                "device = " + std::string(1, drive) + ":\\KINDRV.SYS " + params + "\n");
+                "device = " +
+                std::string(1, drive) + ":\\KINDRV.SYS " + params + "\n");
 }
 
 const std::string plain_config = crlf("FILES=30\nBUFFERS=20\nDOS=HIGH,UMB\n");
@@ -33,7 +34,7 @@ const std::string old_config =
 const std::string old_config_cleaned = crlf("FILES=30\nBUFFERS=20\nDOS=HIGH\n");
 
 class InstallJexDrvTest : public ::testing::Test {
-protected:
+  protected:
     InstallJexDrvTest() { pc.write("A/KINDRV.SYS", driver); }
 
     sysfiles_test::Run install(const std::string& params, std::vector<dos::Key> keys = {}) {
@@ -62,18 +63,18 @@ TEST_F(InstallJexDrvTest, EveryDriveOfPathOnceWithItsOwnDriveLetter) {
     pc.set_path("C:\\DOS;C:\\WINDOWS;D:\\TOOLS;E:\\NOWHERE");
     const auto run = install("NTSC SQP HARD ");
     ASSERT_EQ(run.outcome.end, dos::RunOutcome::End::Exit) << run.outcome.error;
-    EXPECT_TRUE(same_files(
-        files_with({
-            {"C/CONFIG.SYS", plain_config + driver_line('C', "NTSC SQP HARD ")},
-            {"C/CONFIG.XDV", plain_config},
-            {"C/CONFIG.KHC", plain_config},
-            {"C/KINDRV.SYS", driver},
-            {"D/CONFIG.SYS", crlf("FILES=10\n") + driver_line('D', "NTSC SQP HARD ")},
-            {"D/CONFIG.XDV", crlf("FILES=10\n")},
-            {"D/CONFIG.KHC", crlf("FILES=10\n")},
-            {"D/KINDRV.SYS", driver},
-        }),
-        pc.snapshot()));
+    EXPECT_TRUE(
+        same_files(files_with({
+                       {"C/CONFIG.SYS", plain_config + driver_line('C', "NTSC SQP HARD ")},
+                       {"C/CONFIG.XDV", plain_config},
+                       {"C/CONFIG.KHC", plain_config},
+                       {"C/KINDRV.SYS", driver},
+                       {"D/CONFIG.SYS", crlf("FILES=10\n") + driver_line('D', "NTSC SQP HARD ")},
+                       {"D/CONFIG.XDV", crlf("FILES=10\n")},
+                       {"D/CONFIG.KHC", crlf("FILES=10\n")},
+                       {"D/KINDRV.SYS", driver},
+                   }),
+                   pc.snapshot()));
 }
 
 TEST_F(InstallJexDrvTest, LowerCaseDriveInPathGivesAnUpperCaseLetter) {
@@ -254,13 +255,13 @@ TEST_F(InstallJexDrvTest, NothingLostWhateverFails) {
         }
         return all;
     };
-    const std::vector<std::string> c_states = states_of(
-        {{"FILES=30\n", "DEVICE=C:\\JEXDRV.SYS NTSC\n", ""},
-         {"BUFFERS=20\n", "",
-          "REM The next line (kindrv.sys) is for KINETA Homespun Composer Installation\n"
-          "device = C:\\KINDRV.SYS PAL CCIR HARD \n"},
-         {"DOS=HIGH\n", "", ""}},
-        'C');
+    const std::vector<std::string> c_states =
+        states_of({{"FILES=30\n", "DEVICE=C:\\JEXDRV.SYS NTSC\n", ""},
+                   {"BUFFERS=20\n", "",
+                    "REM The next line (kindrv.sys) is for KINETA Homespun Composer Installation\n"
+                    "device = C:\\KINDRV.SYS PAL CCIR HARD \n"},
+                   {"DOS=HIGH\n", "", ""}},
+                  'C');
     const std::vector<std::string> d_states =
         states_of({{"FILES=10\n", "", "DEVICE=D:\\KINDRV.SYS NTSC\n"}}, 'D');
     ASSERT_EQ(c_states.front(), old_config);
@@ -397,12 +398,12 @@ TEST(GetjexDrvParams, ReadsTheLastDriverLineBack) {
         {"the last line wins",
          crlf("DEVICE=C:\\KINDRV.SYS PAL SQP\nREM kindrv.sys\ndevice=C:\\KINDRV.SYS NTSC CCIR\n"),
          0x200, "", 0, " NTSC CCIR"},
-        {"older driver sought below 1.20", crlf("DEVICE=C:\\JEXDRV.SYS PAL SQP HARD\n"), 0x110,
-         "", 0, "HARD PAL SQP"},
+        {"older driver sought below 1.20", crlf("DEVICE=C:\\JEXDRV.SYS PAL SQP HARD\n"), 0x110, "",
+         0, "HARD PAL SQP"},
         {"older version, only the new line", crlf("device = C:\\KINDRV.SYS PAL CCIR\n"), 0x110,
          "NTSC CCIR", 0, " NTSC CCIR"},
-        {"no driver line, the caller's text stays", crlf("FILES=30\n"), 0x120, "hard pal ccir",
-         0, "HARD PAL CCIR"},
+        {"no driver line, the caller's text stays", crlf("FILES=30\n"), 0x120, "hard pal ccir", 0,
+         "HARD PAL CCIR"},
         {"no CONFIG.SYS", std::nullopt, 0x120, "sentinel", -1, "sentinel"},
     };
     for (const Case& c : cases) {

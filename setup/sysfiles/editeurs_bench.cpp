@@ -61,9 +61,8 @@ bool same_bytes(const fs::path& a, const fs::path& b) {
     while (x && y) {
         x.read(bx.data(), static_cast<std::streamsize>(bx.size()));
         y.read(by.data(), static_cast<std::streamsize>(by.size()));
-        if (x.gcount() != y.gcount() ||
-            bx.compare(0, static_cast<std::size_t>(x.gcount()), by, 0,
-                       static_cast<std::size_t>(y.gcount())) != 0)
+        if (x.gcount() != y.gcount() || bx.compare(0, static_cast<std::size_t>(x.gcount()), by, 0,
+                                                   static_cast<std::size_t>(y.gcount())) != 0)
             return false;
     }
     return true;
@@ -120,6 +119,9 @@ void BM_RemoveKeysFromFile_against_sed(benchmark::State& state) {
     std::error_code ignored;
     fs::remove_all(folder, ignored);
 }
-BENCHMARK(BM_RemoveKeysFromFile_against_sed)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+BENCHMARK(BM_RemoveKeysFromFile_against_sed)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(3);
 
 } // namespace

@@ -19,9 +19,9 @@ const std::string long_line = "DEVICE=C:\\" + std::string(289, 'X') + "\n"; // 3
 
 struct EditCase {
     const char* what;
-    std::string before;   // bytes on disk
+    std::string before; // bytes on disk
     std::function<int()> edit;
-    std::string after;    // bytes on disk
+    std::string after; // bytes on disk
     int result;
 };
 
@@ -146,7 +146,8 @@ TEST(CopyFichier, CopiesBytesUnlessTheLengthIsTheSame) {
         std::optional<std::string> after;
     };
     std::string binary;
-    for (int i = 0; i < 1000; ++i) binary += static_cast<char>(i * 7);
+    for (int i = 0; i < 1000; ++i)
+        binary += static_cast<char>(i * 7);
     const Case cases[] = {
         {"no destination", binary, std::nullopt, 0, binary},
         {"same length, other bytes", "ABCDEF", "abcdef", 0, "abcdef"},
@@ -247,14 +248,18 @@ TEST(LineEditors, NothingLostWhateverFails) {
     const std::string config =
         crlf("FILES=30\nDEVICE=C:\\JEXDRV.SYS\n" + long_line + "REM kindrv\nBUFFERS=20\n");
     std::string long_file = crlf("REM kindrv\n");
-    for (int i = 0; i < 40; ++i) long_file += crlf(long_line);
+    for (int i = 0; i < 40; ++i)
+        long_file += crlf(long_line);
     long_file += crlf("DEVICE=C:\\KINDRV.SYS\n");
     const EditorWalk walks[] = {
         {"AddLineToFile", config,
-         [] { return AddLineToFile("CONFIG.SYS", "REM x\ndevice = C:\\KINDRV.SYS\n", AJOUTE_A_LA_FIN); },
+         [] {
+             return AddLineToFile("CONFIG.SYS", "REM x\ndevice = C:\\KINDRV.SYS\n",
+                                  AJOUTE_A_LA_FIN);
+         },
          false},
-        {"RemoveLineFromFile", config, [] { return RemoveLineFromFile("CONFIG.SYS", "files=30\n"); },
-         true},
+        {"RemoveLineFromFile", config,
+         [] { return RemoveLineFromFile("CONFIG.SYS", "files=30\n"); }, true},
         {"RemoveKeysFromFile", config,
          [] { return RemoveKeysFromFile("CONFIG.SYS", "kindrv", "kindrv"); }, true},
         // Larger than the output block: the new content goes out in several writes.
@@ -269,7 +274,8 @@ TEST(LineEditors, NothingLostWhateverFails) {
 
 TEST(CopyFichier, NothingHalfWrittenWhateverFails) {
     std::string driver;
-    for (int i = 0; i < 1234; ++i) driver += static_cast<char>('A' + i % 26);
+    for (int i = 0; i < 1234; ++i)
+        driver += static_cast<char>('A' + i % 26);
     Pc reference;
     reference.write("A/KINDRV.SYS", driver);
     reference.write("C/KINDRV.SYS", "an older, shorter driver");

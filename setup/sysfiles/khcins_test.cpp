@@ -40,22 +40,28 @@ TEST(CreateKhcInsIni, RecordForEachBoardSetAndAudioVariant) {
         std::string file;
     };
     const Case cases[] = {
-        {"NTSC CCIR, audio with wave part on 10", {0x25, 0x050A, 0xD000, 0xC800, 0xD000, 64},
+        {"NTSC CCIR, audio with wave part on 10",
+         {0x25, 0x050A, 0xD000, 0xC800, 0xD000, 64},
          crlf("[BoardSetType]\ntype=ntsc\nresolution=ccir\ntonality=10\n[vic]\nswitcher=D000\n"
               "jex=C800\n\n[frame_buffer]\naddress=D000\nsize=40\n")},
-        {"PAL CCIR, no audio card", {0x06, -3, 0xD000, 0xC800, 0xD800, 0x20},
+        {"PAL CCIR, no audio card",
+         {0x06, -3, 0xD000, 0xC800, 0xD800, 0x20},
          crlf("[BoardSetType]\ntype=pal\nresolution=ccir\ntonality=null\n\n[vic]\n"
               "switcher=D000\njex=C800\n\n[frame_buffer]\naddress=D800\nsize=20\n")},
-        {"NTSC square pixels, audio without wave part", {0x19, 0x4005, 0xCC00, 0xC800, 0, 0},
+        {"NTSC square pixels, audio without wave part",
+         {0x19, 0x4005, 0xCC00, 0xC800, 0, 0},
          crlf("[BoardSetType]\ntype=ntsc\nresolution=sqp\ntonality=nowave\n\n[vic]\n"
               "switcher=CC00\njex=C800\n\n[frame_buffer]\naddress=0\nsize=0\n")},
-        {"both audio bits: no wave part wins", {0x36, 0x050A, 0, 0, 0, 0},
+        {"both audio bits: no wave part wins",
+         {0x36, 0x050A, 0, 0, 0, 0},
          crlf("[BoardSetType]\ntype=pal\nresolution=ccir\ntonality=nowave\n\n[vic]\n"
               "switcher=0\njex=0\n\n[frame_buffer]\naddress=0\nsize=0\n")},
-        {"PAL square pixels, no graphics card", {0x0A, 0, 0xD000, 0, 0, 0},
+        {"PAL square pixels, no graphics card",
+         {0x0A, 0, 0xD000, 0, 0, 0},
          crlf("[BoardSetType]\ntype=pal\nresolution=sqp\ntonality=null\n\n[vic]\n"
               "switcher=D000\njex=0\n\n[frame_buffer]\naddress=0\nsize=0\n")},
-        {"only the interrupt line counts", {0x29, 0x0F3A, 0xD000, 0xC800, 0xE000, 16},
+        {"only the interrupt line counts",
+         {0x29, 0x0F3A, 0xD000, 0xC800, 0xE000, 16},
          crlf("[BoardSetType]\ntype=ntsc\nresolution=sqp\ntonality=10\n[vic]\nswitcher=D000\n"
               "jex=C800\n\n[frame_buffer]\naddress=E000\nsize=10\n")},
     };

@@ -15,20 +15,20 @@ struct Case {
 TEST(PosChaine, FindsTheFirstPlaceWithoutRegardToCase) {
     const Case cases[] = {
         {"device = C:\\KINDRV.SYS NTSC SQP HARD", "kindrv", 12}, // 0
-        {"FILES=30", "files", 0},                                 // 1
-        {"abc", "abcd", -1},                                      // 2 remainder too short
-        {"abc", "", 0},                                           // 3 empty key
-        {"", "", -1},                                             // 4 empty text
-        {"", "a", -1},                                            // 5
-        {"/nodebug", "DEBUG", 3},                                 // 6
-        {"/?", "?", 1},                                           // 7
-        {"x?y", "?", 1},                                          // 8
-        {"aaab", "aab", 1},                                       // 9 restart after a partial match
-        {"debugDEBUG", "Debug", 0},                               // 10 first of two
-        {"/knrsexclude2b2c2d", "2D", 16},                         // 11
-        {"[@]", "[`]", -1},                                       // 12 only letters fold
-        {"\xC9x", "\xC9X", 0},                                    // 13 bytes above 127 kept
-        {"abc", "c", 2},                                          // 14 last position
+        {"FILES=30", "files", 0},                                // 1
+        {"abc", "abcd", -1},                                     // 2 remainder too short
+        {"abc", "", 0},                                          // 3 empty key
+        {"", "", -1},                                            // 4 empty text
+        {"", "a", -1},                                           // 5
+        {"/nodebug", "DEBUG", 3},                                // 6
+        {"/?", "?", 1},                                          // 7
+        {"x?y", "?", 1},                                         // 8
+        {"aaab", "aab", 1},                                      // 9 restart after a partial match
+        {"debugDEBUG", "Debug", 0},                              // 10 first of two
+        {"/knrsexclude2b2c2d", "2D", 16},                        // 11
+        {"[@]", "[`]", -1},                                      // 12 only letters fold
+        {"\xC9x", "\xC9X", 0},                                   // 13 bytes above 127 kept
+        {"abc", "c", 2},                                         // 14 last position
     };
     for (std::size_t i = 0; i < std::size(cases); ++i) {
         SCOPED_TRACE(i);

@@ -20,13 +20,15 @@ dos::File* sortie;
 char nomfichier[LONGNOM];
 char nomnouveau[LONGNOM];
 char nomrecupere[LONGNOM];
-bool echec;         // a read or a write failed: the new content is not to be used
-bool debutdeligne;  // the last character written ended a line (or nothing is written yet)
+bool echec;        // a read or a write failed: the new content is not to be used
+bool debutdeligne; // the last character written ended a line (or nothing is written yet)
 char lignefinie[256];
 char tampon[TAMPON];
 std::size_t remplissage;
 
-bool existe(const char* nom) { return dos::access(nom, 0) == 0; }
+bool existe(const char* nom) {
+    return dos::access(nom, 0) == 0;
+}
 
 void vide_tampon() {
     if (remplissage == 0 || echec) return;

@@ -8,7 +8,9 @@ namespace {
 
 // Looked up, not opened: an open that fails for another reason must not pass for a missing
 // backup, which the copy would then replace with the file as it is now.
-bool existe(const char* nom) { return dos::access(nom, 0) == 0; }
+bool existe(const char* nom) {
+    return dos::access(nom, 0) == 0;
+}
 
 } // namespace
 

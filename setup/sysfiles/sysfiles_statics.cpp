@@ -1,6 +1,6 @@
 // One reset for the statics of every file of the system file module.
-#include "setup/control/load.h"
 #include "setup/sysfiles/sysfiles_statics.h"
+#include "setup/control/load.h"
 
 void reset_sysfiles_statics() {
     reset_reecriture_statics();

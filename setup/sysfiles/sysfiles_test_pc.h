@@ -48,8 +48,10 @@ inline std::string fault_name(const Fault& f) {
 // Keys: each character of `text` typed, then the named keys of `then` (a key script).
 inline std::vector<dos::Key> typed(std::string_view text, std::string_view then = "Enter") {
     std::vector<dos::Key> keys;
-    for (char c : text) keys.push_back({dos::Key::Kind::Character, static_cast<std::uint8_t>(c)});
-    for (const dos::Key& k : dos::parse_key_script(then).keys) keys.push_back(k);
+    for (char c : text)
+        keys.push_back({dos::Key::Kind::Character, static_cast<std::uint8_t>(c)});
+    for (const dos::Key& k : dos::parse_key_script(then).keys)
+        keys.push_back(k);
     return keys;
 }
 inline std::vector<dos::Key> operator+(std::vector<dos::Key> a, const std::vector<dos::Key>& b) {
@@ -59,12 +61,12 @@ inline std::vector<dos::Key> operator+(std::vector<dos::Key> a, const std::vecto
 
 struct Run {
     dos::RunOutcome outcome;
-    std::uint64_t operations = 0;     // counted file operations of the body
-    std::vector<std::string> screen;  // the screen at the end
+    std::uint64_t operations = 0;    // counted file operations of the body
+    std::vector<std::string> screen; // the screen at the end
 };
 
 class Pc {
-public:
+  public:
     Pc() {
         std::random_device seed;
         folder_ = std::filesystem::temp_directory_path() /
@@ -150,7 +152,7 @@ public:
         return result;
     }
 
-private:
+  private:
     static constexpr const char* program_name = "sysfiles-test";
     static int entry(int, char**) {
         body_();
@@ -190,8 +192,9 @@ inline ::testing::AssertionResult same_files(const Snapshot& expected, const Sna
         const auto it = actual.find(name);
         if (it == actual.end()) return ::testing::AssertionFailure() << name << " is missing";
         if (it->second != bytes)
-            return ::testing::AssertionFailure()
-                   << name << " differs:\n--- expected\n" << bytes << "\n--- got\n" << it->second;
+            return ::testing::AssertionFailure() << name << " differs:\n--- expected\n"
+                                                 << bytes << "\n--- got\n"
+                                                 << it->second;
     }
     for (const auto& [name, bytes] : actual)
         if (!expected.contains(name))

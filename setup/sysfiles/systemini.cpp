@@ -24,8 +24,8 @@ constexpr int LECTURE = 250; // 249 characters a read, as the line editors
 constexpr int LONGELEMENT = 81;
 constexpr int DERNIER_PORT = 9;
 
-constexpr const char* audio_keys[10] = {"wave=", "wave0=", "wave1=", "wave2=", "wave3=",
-                                        "wave4=", "aux=",  "aux0=",  "aux1=",  "aux2="};
+constexpr const char* audio_keys[10] = {
+    "wave=", "wave0=", "wave1=", "wave2=", "wave3=", "wave4=", "aux=", "aux0=", "aux1=", "aux2="};
 
 constexpr const char* QUESTION = " Cannot find your Windows directory! \n"
                                  " \n"
@@ -47,8 +47,12 @@ char userdir[250];
 char source[255];
 int windows_found;
 
-char majuscule(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-bool contient(const char* texte, const char* cle) { return PosChaine(texte, cle) != -1; }
+char majuscule(char c) {
+    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+bool contient(const char* texte, const char* cle) {
+    return PosChaine(texte, cle) != -1;
+}
 
 bool ouvre_system() {
     RecupereFichier("SYSTEM.INI");

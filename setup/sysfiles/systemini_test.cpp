@@ -22,52 +22,50 @@ using sysfiles_test::operator+;
 const std::string vdxcom = "VDXCOM.DRV, the board set's serial driver for Windows";
 const std::string long_line = "shell=" + std::string(293, 'P') + "\n"; // 300 with its end
 
-const std::string system_ini = crlf(
-    "[boot]\n"
-    "display.drv=vizojex.drv\n"
-    "comm.drv=comm.drv\n"
-    "[boot.description]\n"
-    "display.drv=vdxvsw.drv ; old\n"
-    "[drivers]\n"
-    "wave=tonality.drv\n"
-    "aux1=TONALITY.DRV\n"
-    "wave=sndblst.drv\n"
-    "midi=tonality.drv\n"
-    ";comm.drv=comm.drv\n"
-    "comm.drv=vdxcom.drv\n"
-    "display.drv=vga.drv\n"
-    "[386Enh]\n"
-    "emmexclude=c800-dfff\n"
-    "COM1Base=3F8\n"
-    "COM3Irq=4\n"
-    "device=*vpicd\n"
-    "COM4Base=2E8\n"
-    "MaxCOMPort=2\n" +
-    long_line);
+const std::string system_ini = crlf("[boot]\n"
+                                    "display.drv=vizojex.drv\n"
+                                    "comm.drv=comm.drv\n"
+                                    "[boot.description]\n"
+                                    "display.drv=vdxvsw.drv ; old\n"
+                                    "[drivers]\n"
+                                    "wave=tonality.drv\n"
+                                    "aux1=TONALITY.DRV\n"
+                                    "wave=sndblst.drv\n"
+                                    "midi=tonality.drv\n"
+                                    ";comm.drv=comm.drv\n"
+                                    "comm.drv=vdxcom.drv\n"
+                                    "display.drv=vga.drv\n"
+                                    "[386Enh]\n"
+                                    "emmexclude=c800-dfff\n"
+                                    "COM1Base=3F8\n"
+                                    "COM3Irq=4\n"
+                                    "device=*vpicd\n"
+                                    "COM4Base=2E8\n"
+                                    "MaxCOMPort=2\n" +
+                                    long_line);
 
 // With ports 3 (3E8, IRQ 5) and 4 (2E8, IRQ 3).
-const std::string system_ini_changed = crlf(
-    "[boot]\n"
-    "display.drv=vga.drv\n"
-    "comm.drv=vdxcom.drv\n"
-    "[boot.description]\n"
-    "display.drv=vdxvsw.drv ; old\n"
-    "[drivers]\n"
-    "wave=sndblst.drv\n"
-    "midi=tonality.drv\n"
-    "comm.drv=vdxcom.drv\n"
-    "comm.drv=vdxcom.drv\n"
-    "display.drv=vga.drv\n"
-    "[386Enh]\n"
-    "emmexclude=c800-dfff\n"
-    "COM3Base=3e8\n"
-    "COM3Irq=5\n"
-    "COM4Base=2e8\n"
-    "COM4Irq=3\n"
-    "MaxCOMPort=4\n"
-    "COM1Base=3F8\n"
-    "device=*vpicd\n" +
-    long_line);
+const std::string system_ini_changed = crlf("[boot]\n"
+                                            "display.drv=vga.drv\n"
+                                            "comm.drv=vdxcom.drv\n"
+                                            "[boot.description]\n"
+                                            "display.drv=vdxvsw.drv ; old\n"
+                                            "[drivers]\n"
+                                            "wave=sndblst.drv\n"
+                                            "midi=tonality.drv\n"
+                                            "comm.drv=vdxcom.drv\n"
+                                            "comm.drv=vdxcom.drv\n"
+                                            "display.drv=vga.drv\n"
+                                            "[386Enh]\n"
+                                            "emmexclude=c800-dfff\n"
+                                            "COM3Base=3e8\n"
+                                            "COM3Irq=5\n"
+                                            "COM4Base=2e8\n"
+                                            "COM4Irq=3\n"
+                                            "MaxCOMPort=4\n"
+                                            "COM1Base=3F8\n"
+                                            "device=*vpicd\n" +
+                                            long_line);
 
 void two_ports() {
     ComList[3] = (5u << 16) | 0x3E8;
@@ -99,16 +97,19 @@ TEST(changesystemini, RulesOfTheChange) {
          crlf("[386Enh]\nemmexclude=c800-dfff\nCOM3Irq=4\n[other]\n")},
         {"a header in other letters gets nothing, the port lines still go",
          crlf("[386enh]\nCOM3Irq=4\nMaxCOMPort=3\nx=1\n"), two_ports, crlf("[386enh]\nx=1\n")},
-        {"port 9 is the last one looked at",
-         crlf("[386Enh]\nCOM9Irq=1\n"), [] { ComList[9] = (7u << 16) | 0x2A0; ComList[10] = 1; },
+        {"port 9 is the last one looked at", crlf("[386Enh]\nCOM9Irq=1\n"),
+         [] {
+             ComList[9] = (7u << 16) | 0x2A0;
+             ComList[10] = 1;
+         },
          crlf("[386Enh]\nemmexclude=c800-dfff\nCOM9Base=2a0\nCOM9Irq=7\nMaxCOMPort=9\n")},
         {"only the line just after the header is an old exclusion",
          crlf("[386Enh]\nx=1\nemmexclude=c800-dfff\n"), [] {},
          crlf("[386Enh]\nemmexclude=c800-dfff\nx=1\nemmexclude=c800-dfff\n")},
-        {"a header as last line without line end",
-         crlf("[boot]\n[386Enh]"), [] {}, crlf("[boot]\n[386Enh]\nemmexclude=c800-dfff\n")},
-        {"Ctrl-Z ends the file", crlf("[boot]\nshell=progman.exe\n") + "\x1A",
-         [] {}, crlf("[boot]\nshell=progman.exe\n")},
+        {"a header as last line without line end", crlf("[boot]\n[386Enh]"), [] {},
+         crlf("[boot]\n[386Enh]\nemmexclude=c800-dfff\n")},
+        {"Ctrl-Z ends the file", crlf("[boot]\nshell=progman.exe\n") + "\x1A", [] {},
+         crlf("[boot]\nshell=progman.exe\n")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -131,7 +132,7 @@ TEST(changesystemini, MissingFileIsAFailure) {
 // ---- the search along PATH and the prompt -----------------------------------------------
 
 class ModifieSYSTEMINITest : public ::testing::Test {
-protected:
+  protected:
     ModifieSYSTEMINITest() {
         pc.write("A/VDXCOM.DRV", vdxcom);
         pc.mkdir("C/DOS");
@@ -170,7 +171,8 @@ protected:
     }
     Snapshot files_with(std::initializer_list<Snapshot> parts) {
         Snapshot all{{"A/TEST.EXE", pc.read("A/TEST.EXE")}, {"A/VDXCOM.DRV", vdxcom}};
-        for (const Snapshot& s : parts) all.insert(s.begin(), s.end());
+        for (const Snapshot& s : parts)
+            all.insert(s.begin(), s.end());
         return all;
     }
     static bool shows(const sysfiles_test::Run& run, const std::string& text) {
@@ -284,10 +286,10 @@ TEST_F(ModifieSYSTEMINITest, PromptCancelEndsTheProgram) {
 // Every fault at every operation of the whole change of one Windows directory, found along
 // PATH or typed at the prompt. After the fault SYSTEM.INI is as it was or changed, whole
 // (between the two renames: absent, with the old content whole in VDX_NULL.VDX); the
-// backups, the record and the driver are whole or absent. A clean run afterwards ends with the files of a run without faults; VDX_NULL.VDX
-// then holds the SYSTEM.INI from before that run's change, which is the changed one when the
-// faulted run had got that far. At the prompt the keys run out where a fault makes it refuse
-// the directory.
+// backups, the record and the driver are whole or absent. A clean run afterwards ends with the
+// files of a run without faults; VDX_NULL.VDX then holds the SYSTEM.INI from before that run's
+// change, which is the changed one when the faulted run had got that far. At the prompt the keys
+// run out where a fault makes it refuse the directory.
 struct Way {
     const char* what;
     const char* path;
@@ -333,9 +335,10 @@ TEST_P(SystemIniWalk, NothingLostWhateverFails) {
             ++cut_between_renames;
             EXPECT_EQ(p.read("C/WINDOWS/VDX_NULL.VDX"), system_ini);
         }
-        for (const auto& [name, whole] :
-             {std::pair{"C/WINDOWS/SYSTEM.XDV", system_ini}, {"C/WINDOWS/SYSTEM.KHC", system_ini},
-              {"C/WINDOWS/KHCINS.INI", record}, {"C/WINDOWS/SYSTEM/VDXCOM.DRV", vdxcom}}) {
+        for (const auto& [name, whole] : {std::pair{"C/WINDOWS/SYSTEM.XDV", system_ini},
+                                          {"C/WINDOWS/SYSTEM.KHC", system_ini},
+                                          {"C/WINDOWS/KHCINS.INI", record},
+                                          {"C/WINDOWS/SYSTEM/VDXCOM.DRV", vdxcom}}) {
             if (p.exists(name)) {
                 EXPECT_EQ(p.read(name), whole) << name;
             }
@@ -354,6 +357,8 @@ TEST_P(SystemIniWalk, NothingLostWhateverFails) {
 INSTANTIATE_TEST_SUITE_P(Ways, SystemIniWalk,
                          ::testing::Values(Way{"PathSearch", "C:\\DOS;C:\\WINDOWS", {}},
                                            Way{"Prompt", "C:\\DOS", typed("C:\\WINDOWS")}),
-                         [](const ::testing::TestParamInfo<Way>& way) { return std::string(way.param.what); });
+                         [](const ::testing::TestParamInfo<Way>& way) {
+                             return std::string(way.param.what);
+                         });
 
 } // namespace

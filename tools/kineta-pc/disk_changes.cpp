@@ -14,12 +14,14 @@ namespace {
 
 bool is_drive_folder(const fs::directory_entry& entry) {
     const std::string name = entry.path().filename().string();
-    return entry.is_directory() && name.size() == 1 && std::isalpha(static_cast<unsigned char>(name[0]));
+    return entry.is_directory() && name.size() == 1 &&
+           std::isalpha(static_cast<unsigned char>(name[0]));
 }
 
 std::string dos_path(char drive, const fs::path& relative) {
     std::string path{static_cast<char>(std::toupper(static_cast<unsigned char>(drive))), ':'};
-    for (const auto& part : relative) path += "\\" + part.string();
+    for (const auto& part : relative)
+        path += "\\" + part.string();
     return path;
 }
 

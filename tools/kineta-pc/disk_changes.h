@@ -17,12 +17,12 @@ struct FileChange {
 
 // Every file of the PC folder's drives (single-letter folders), by DOS path.
 class DiskSnapshot {
-public:
+  public:
     static DiskSnapshot take(const std::filesystem::path& pc_folder);
     // What happened between this snapshot and `after`, in DOS path order.
     std::vector<FileChange> changes_to(const DiskSnapshot& after) const;
 
-private:
+  private:
     struct Entry {
         std::uintmax_t size;
         std::size_t hash;

@@ -11,7 +11,7 @@ namespace {
 namespace fs = std::filesystem;
 
 class DiskChangesTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         root_ = fs::temp_directory_path() /
                 ("kineta-disk-changes-" + std::to_string(std::random_device{}()));

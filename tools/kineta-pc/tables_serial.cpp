@@ -53,16 +53,16 @@ Builder read_pic_table(Table& table) {
 Builder read_serial_table(Table& table) {
     const toml::node* at = table.node("base");
     if (!at) table.fail("base", "missing: the port's I/O base address");
-    const auto base = static_cast<std::uint16_t>(table.integer_of(*at, "base", lowest_port,
-                                                                  highest_port));
+    const auto base =
+        static_cast<std::uint16_t>(table.integer_of(*at, "base", lowest_port, highest_port));
     if (base % pc::KnrsSerialPort::port_count != 0)
-        table.fail_at(*at, "[" + table.name() + "] base: must be a multiple of 8, not " +
-                               hex(base));
+        table.fail_at(*at,
+                      "[" + table.name() + "] base: must be a multiple of 8, not " + hex(base));
     const int irq = table.has("irq") ? line_of(table, "irq", 0) : pc::KnrsSerialPort::no_line;
-    const MachineFileError taken = table.error_at(
-        *at, "[" + table.name() + "] base: " + hex(base) + "-" +
-                 hex(base + pc::KnrsSerialPort::port_count - 1u) +
-                 " is already claimed by another device");
+    const MachineFileError taken =
+        table.error_at(*at, "[" + table.name() + "] base: " + hex(base) + "-" +
+                                hex(base + pc::KnrsSerialPort::port_count - 1u) +
+                                " is already claimed by another device");
     return [base, irq, taken](MachineContext& context) {
         pc::Machine& m = context.machine();
         interrupt_controller(m);
