@@ -94,7 +94,7 @@ Fd open_by_walk(int dir, std::string_view relative, int flags, mode_t mode) {
             if (last) return Fd{::openat(stack.back().get(), ".", flags | O_CLOEXEC, mode)};
             continue;
         }
-        struct stat info{};
+        struct stat info {};
         const bool exists = ::fstatat(at, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0;
         if (!exists && errno != ENOENT) return Fd{};
         if (exists && S_ISLNK(info.st_mode)) {

@@ -107,7 +107,7 @@ TEST_F(BeneathTest, CreateAndParentStayBeneath) {
     const auto inside = parent(root_.get(), "ALIAS/IN.TXT");
     ASSERT_TRUE(inside);
     EXPECT_EQ(inside->name, "IN.TXT");
-    struct stat info{};
+    struct stat info {};
     EXPECT_EQ(::fstatat(inside->dir.get(), inside->name.c_str(), &info, 0), 0);
     for (const char* refused : {"OUT/HOST.TXT", "../x", "SUB/..", ""}) {
         SCOPED_TRACE(refused);
