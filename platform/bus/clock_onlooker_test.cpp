@@ -27,8 +27,8 @@ TEST(ClockOnlooker, SeesWhatTheEventsOfItsMomentDid) {
     clock.schedule(milliseconds(10), [&] { order.push_back("event at 10"); });
     clock.schedule(milliseconds(15), [&] { order.push_back("event at 15"); });
     clock.advance(milliseconds(20));
-    EXPECT_EQ(order, (std::vector<std::string>{"event at 10", "onlooker", "event at 15",
-                                               "onlooker"}));
+    EXPECT_EQ(order,
+              (std::vector<std::string>{"event at 10", "onlooker", "event at 15", "onlooker"}));
 }
 
 TEST(ClockOnlooker, IsNotAnEventAndCanBeRemoved) {

@@ -112,9 +112,9 @@ Font read_psf_font_bytes(const std::string& b) {
                     if (!sequence) glyph_of.try_emplace(*c, glyph);
                 } else {
                     if (at + 2 > b.size()) break;
-                    const auto c = static_cast<char32_t>(static_cast<unsigned char>(b[at]) |
-                                                         static_cast<unsigned char>(b[at + 1])
-                                                             << 8);
+                    const auto c =
+                        static_cast<char32_t>(static_cast<unsigned char>(b[at]) |
+                                              static_cast<unsigned char>(b[at + 1]) << 8);
                     at += 2;
                     if (c == 0xFFFF) break;
                     if (c == 0xFFFE) {
@@ -165,14 +165,14 @@ std::vector<std::uint8_t> screen_pixels(const TextPage& page, const Font& font) 
             const bool line_drawing = cell.character >= 0xC0 && cell.character <= 0xDF;
             const bool cursor = row == page.cursor_row && column == page.cursor_column;
             for (int y = 0; y < cell_height; ++y) {
-                std::uint8_t* out =
-                    &pixels[static_cast<std::size_t>((row * cell_height + y) * image_width +
-                                                     column * cell_width)];
+                std::uint8_t* out = &pixels[static_cast<std::size_t>(
+                    (row * cell_height + y) * image_width + column * cell_width)];
                 const bool underline = cursor && (y == 13 || y == 14);
                 for (int x = 0; x < cell_width; ++x) {
                     const int bit = x < 8 ? x : (line_drawing ? 7 : -1);
-                    const bool on = underline || (bit >= 0 && (glyph[static_cast<std::size_t>(y)] >>
-                                                                (7 - bit)) & 1);
+                    const bool on =
+                        underline ||
+                        (bit >= 0 && (glyph[static_cast<std::size_t>(y)] >> (7 - bit)) & 1);
                     out[x] = on ? fg : bg;
                 }
             }

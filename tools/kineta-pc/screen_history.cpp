@@ -30,8 +30,7 @@ void ScreenHistory::look(const conio::TextPage& page, pc::timing::Nanoseconds no
     candidate_ = Seen{page, now};
 }
 
-void ScreenHistory::keep(const conio::TextPage& page, pc::timing::Nanoseconds now,
-                         ScreenWhy why) {
+void ScreenHistory::keep(const conio::TextPage& page, pc::timing::Nanoseconds now, ScreenWhy why) {
     candidate_.reset();
     if (is_last(page)) {
         // A notice that then waited for a key is a screen that waits for a key.

@@ -33,7 +33,8 @@ std::vector<std::string> kept(const std::vector<Step>& steps) {
         if (step.kind == 'l')
             history.look(page(step.screen), now);
         else
-            history.keep(page(step.screen), now, step.kind == 'k' ? ScreenWhy::Key : ScreenWhy::End);
+            history.keep(page(step.screen), now,
+                         step.kind == 'k' ? ScreenWhy::Key : ScreenWhy::End);
     }
     std::vector<std::string> out;
     for (const KeptScreen& k : history.cut())
