@@ -147,10 +147,7 @@ void BM_WholeInstallation(benchmark::State& state) {
     state.counters["virtual_ms"] = static_cast<double>(virtual_time);
     state.counters["speedup"] = static_cast<double>(virtual_time) / typical;
 }
-BENCHMARK(BM_WholeInstallation)
-    ->Unit(benchmark::kMillisecond)
-    ->UseManualTime()
-    ->Iterations(30);
+BENCHMARK(BM_WholeInstallation)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(30);
 
 // Appends `header` and then numbered copies of `line` until the file holds `size` bytes.
 void pad(const fs::path& file, std::size_t size, const std::string& header,
