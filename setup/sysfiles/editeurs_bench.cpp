@@ -1,5 +1,7 @@
 // RemoveKeysFromFile on a 100 MB configuration-like text file, against sed doing the same
-// removal into a new file, in the same run. The counter "ratio" is our time over sed's.
+// removal into a new file, in the same run. The counter "ratio" is our time over sed's over
+// all iterations; ratio_min/median/max are those of single iterations, each against the sed
+// run right after it.
 #include "setup/sysfiles/editeurs.h"
 
 #include "platform/bus/machine.h"
@@ -9,12 +11,14 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <random>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -87,6 +91,7 @@ void BM_RemoveKeysFromFile_against_sed(benchmark::State& state) {
     setup_load_statics();
 
     double ours = 0, sed = 0;
+    std::vector<double> ratios;
     for (auto _ : state) {
         state.PauseTiming();
         fs::copy_file(original, folder / "C" / "CONFIG.SYS", fs::copy_options::overwrite_existing);
@@ -103,7 +108,9 @@ void BM_RemoveKeysFromFile_against_sed(benchmark::State& state) {
                                     "' > '" + (folder / "SED.TXT").string() + "'";
         start = std::chrono::steady_clock::now();
         const int status = std::system(command.c_str());
-        sed += seconds_since(start);
+        const double reference = seconds_since(start);
+        sed += reference;
+        ratios.push_back(t / reference);
         if (status != 0) state.SkipWithError("sed failed");
         state.ResumeTiming();
         state.SetIterationTime(t);
@@ -111,6 +118,10 @@ void BM_RemoveKeysFromFile_against_sed(benchmark::State& state) {
     state.counters["ours_s"] = ours / static_cast<double>(state.iterations());
     state.counters["sed_s"] = sed / static_cast<double>(state.iterations());
     state.counters["ratio"] = ours / sed;
+    std::sort(ratios.begin(), ratios.end());
+    state.counters["ratio_min"] = ratios.front();
+    state.counters["ratio_median"] = ratios[ratios.size() / 2];
+    state.counters["ratio_max"] = ratios.back();
     state.SetBytesProcessed(static_cast<std::int64_t>(file_size) * state.iterations());
     // Same result as sed, byte for byte.
     if (!same_bytes(folder / "C" / "CONFIG.SYS", folder / "SED.TXT"))
@@ -122,6 +133,6 @@ void BM_RemoveKeysFromFile_against_sed(benchmark::State& state) {
 BENCHMARK(BM_RemoveKeysFromFile_against_sed)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
-    ->Iterations(3);
+    ->Iterations(5);
 
 } // namespace
