@@ -83,6 +83,8 @@ int launcher_main(int argc, const char* const* argv, std::ostream& out, std::ost
     run->add_option("--trace-devices", options.trace_devices,
                     "devices to trace, comma-separated (default: all)")
         ->needs(trace);
+    run->add_flag("--quiet", options.quiet,
+                  "no summary of the run on standard error (the report still has it)");
 
     const std::string_view command = own > 1 ? argv[1] : "";
     if (own > 1 && command[0] != '-' && command != "new" && command != "templates" &&

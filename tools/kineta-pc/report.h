@@ -7,6 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,9 @@ struct RunSummary {
     std::vector<RunRecord> runs;
     std::vector<std::string> boot_messages; // what each boot skipped, "boot 1: ..."
     std::vector<FileChange> files;          // what the whole run did to the virtual disks
+    std::optional<std::string> failure;     // why the run failed outside a program, when it did
+    bool restart_loop = false;              // the PC restarted at every boot allowed
+    bool interrupted = false;               // the user stopped the run
 };
 
 // Fields in the order a reader looks for them.
