@@ -51,11 +51,11 @@ TEST(SummaryScenario, CompletedInstallation) {
 
     for (const std::string& line : std::vector<std::string>{
              "kineta-pc: completed\n", "  boots: 2\n", "  PC folder: " + fs::canonical(pc).string(),
-          "  board-set record: valid, type 3 PAL CCIR (720 x 576)\n",
-          "  deck-control port: COM3 at 0x2A0, IRQ 5\n",
-          "  Program Manager group: \"Vendax Kineta\" created in C:\\WINDOWS\\VENDAXKI.GRP (4 "
-          "items)\n",
-          "  report: " + (dir / "report.json").string() + "\n"})
+             "  board-set record: valid, type 3 PAL CCIR (720 x 576)\n",
+             "  deck-control port: COM3 at 0x2A0, IRQ 5\n",
+             "  Program Manager group: \"Vendax Kineta\" created in C:\\WINDOWS\\VENDAXKI.GRP (4 "
+             "items)\n",
+             "  report: " + (dir / "report.json").string() + "\n"})
         EXPECT_TRUE(has(run.result.err, line)) << line << "in:\n" << run.result.err;
 }
 

@@ -155,7 +155,8 @@ std::vector<std::pair<std::string, std::string>> written_outputs(const RunOption
     std::vector<std::pair<std::string, std::string>> outputs;
     auto add = [&](const char* kind, const std::optional<fs::path>& path) {
         std::error_code error;
-        if (path) outputs.emplace_back(kind, fs::absolute(*path, error).lexically_normal().string());
+        if (path)
+            outputs.emplace_back(kind, fs::absolute(*path, error).lexically_normal().string());
     };
     add("report", options.report);
     add("screen", options.screen);

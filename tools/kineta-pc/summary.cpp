@@ -34,9 +34,9 @@ struct OutcomeName {
     const char* name;
 };
 constexpr OutcomeName outcome_names[] = {
-    {Outcome::Completed, "completed"},     {Outcome::Cancelled, "cancelled"},
-    {Outcome::NoKeys, "no-keys"},          {Outcome::RestartLoop, "restart-loop"},
-    {Outcome::Failed, "failed"},           {Outcome::Interrupted, "interrupted"},
+    {Outcome::Completed, "completed"}, {Outcome::Cancelled, "cancelled"},
+    {Outcome::NoKeys, "no-keys"},      {Outcome::RestartLoop, "restart-loop"},
+    {Outcome::Failed, "failed"},       {Outcome::Interrupted, "interrupted"},
     {Outcome::Ended, "ended"},
 };
 
@@ -55,9 +55,8 @@ constexpr Choice choices[] = {
 };
 
 std::string upper(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) {
-        return static_cast<char>(std::toupper(c));
-    });
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
     return text;
 }
 
@@ -68,7 +67,8 @@ std::string trim(const std::string& text) {
 }
 
 bool ends_with(const std::string& text, std::string_view tail) {
-    return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+    return text.size() >= tail.size() &&
+           text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
 }
 
 // A file of the PC folder by its DOS path, or nullopt when it cannot be read.
@@ -76,7 +76,8 @@ std::optional<std::string> read_dos_file(const fs::path& folder, const std::stri
     if (dos_path.size() < 3 || dos_path[1] != ':') return std::nullopt;
     const auto root = dos::paths::drive_root(folder, dos_path[0]);
     if (!root) return std::nullopt;
-    dos::paths::DosPath path{static_cast<char>(std::toupper(static_cast<unsigned char>(dos_path[0]))), {}};
+    dos::paths::DosPath path{
+        static_cast<char>(std::toupper(static_cast<unsigned char>(dos_path[0]))), {}};
     std::istringstream parts(dos_path.substr(3));
     for (std::string part; std::getline(parts, part, '\\');)
         if (!part.empty()) path.parts.push_back(upper(part));
@@ -98,8 +99,8 @@ std::optional<std::string> box_text(const std::vector<std::string>& screen, std:
     const auto from = std::find_if(screen.begin(), screen.end(),
                                    [&](const std::string& row) { return holds(row, first); });
     if (from == screen.end()) return std::nullopt;
-    const auto to = std::find_if(from, screen.end(),
-                                 [&](const std::string& row) { return holds(row, last); });
+    const auto to =
+        std::find_if(from, screen.end(), [&](const std::string& row) { return holds(row, last); });
     if (to == screen.end()) return std::nullopt;
     std::string text;
     for (auto row = from; row <= to; ++row) {
@@ -148,7 +149,8 @@ Ending windows_ending(const dos::RunOutcome& last, const MachineFacts& machine) 
 
 // What the last program waited for when the key script ran out.
 std::string waiting_for(const RunRecord& last, const MachineFacts& machine) {
-    std::string text = last.outcome.program + " waited for a key at boot " + std::to_string(last.boot);
+    std::string text =
+        last.outcome.program + " waited for a key at boot " + std::to_string(last.boot);
     if (!is_windows(last.outcome.program)) return text;
     for (auto event = machine.windows_events.rbegin(); event != machine.windows_events.rend();
          ++event) {
@@ -176,7 +178,8 @@ Ending ending(const RunSummary& run, const MachineFacts& machine) {
     case End::Restart:
     case End::Exec:
         if (run.failure) return {Outcome::Failed, run.failure};
-        return {Outcome::Ended, outcome.program + " ended: " + std::string(dos::end_name(outcome.end)) +
+        return {Outcome::Ended, outcome.program +
+                                    " ended: " + std::string(dos::end_name(outcome.end)) +
                                     " (the run stopped after the first program)"};
     case End::Exit: break;
     }
@@ -185,9 +188,9 @@ Ending ending(const RunSummary& run, const MachineFacts& machine) {
     if (on_screen(last.screen, cancel_question)) return {Outcome::Cancelled, std::nullopt};
     if (auto box = box_text(last.screen, "unable to", "launch WINDOWS with"))
         return {Outcome::Failed, box};
-    const bool help = std::any_of(outcome.args.begin(), outcome.args.end(), [](const std::string& a) {
-        return a.find('?') != std::string::npos;
-    });
+    const bool help =
+        std::any_of(outcome.args.begin(), outcome.args.end(),
+                    [](const std::string& a) { return a.find('?') != std::string::npos; });
     if (help) return {Outcome::Ended, outcome.program + " showed its help"};
     // setup's only other end of its own: F3 in a notice box.
     return {Outcome::Cancelled, std::nullopt};
@@ -198,9 +201,12 @@ std::map<std::string, DriveChanges> drive_changes(const std::vector<FileChange>&
     for (const FileChange& file : files) {
         if (file.path.empty()) continue;
         DriveChanges& drive = drives[std::string(1, file.path[0])];
-        if (file.change == "created") drive.created.push_back(file.path);
-        else if (file.change == "changed") drive.changed.push_back(file.path);
-        else drive.deleted.push_back(file.path);
+        if (file.change == "created")
+            drive.created.push_back(file.path);
+        else if (file.change == "changed")
+            drive.changed.push_back(file.path);
+        else
+            drive.deleted.push_back(file.path);
     }
     return drives;
 }
@@ -221,7 +227,8 @@ std::optional<GroupFacts> group(const std::vector<FileChange>& files, const fs::
         const std::vector<unsigned char> data(bytes->begin(), bytes->end());
         const auto read = win16::read_group(data);
         if (!read) continue;
-        GroupFacts facts{read->name, file.path, file.change == "created" ? "created" : "updated", {}};
+        GroupFacts facts{
+            read->name, file.path, file.change == "created" ? "created" : "updated", {}};
         for (const win16::GroupItem& item : read->items)
             facts.items.push_back(item.name);
         return facts;
@@ -268,8 +275,8 @@ MachineFacts machine_facts(const pc::Machine& machine) {
         facts.eeprom = words;
     }
     if (const auto* card = machine.find<pc::GraphicsCard>())
-        facts.pal = (card->kind() & pc::GraphicsCard::standard_mask) ==
-                    pc::GraphicsCard::standard_pal;
+        facts.pal =
+            (card->kind() & pc::GraphicsCard::standard_mask) == pc::GraphicsCard::standard_pal;
     if (const auto* windows = machine.find<win16::WindowsDevice>()) {
         const nlohmann::json report = windows_report(*windows);
         for (const nlohmann::json& event : report["events"])
@@ -290,7 +297,8 @@ RecordFacts decode_record(const std::array<std::uint16_t, 64>& words, std::optio
     if (!record.valid) return record;
     record.pixel = code == 1 ? "ccir" : "square";
     for (const Choice& choice : choices)
-        if (record.standard && *record.pixel == choice.pixel && *record.standard == choice.standard) {
+        if (record.standard && *record.pixel == choice.pixel &&
+            *record.standard == choice.standard) {
             record.type = choice.type;
             record.name = choice.name;
             record.pixel_format = choice.format;
@@ -372,7 +380,9 @@ std::string summary_text(const Summary& summary) {
     if (summary.files.empty()) out << "  files: none created, changed or deleted\n";
     for (const auto& [drive, changes] : summary.files) {
         const std::pair<const char*, const std::vector<std::string>*> kinds[] = {
-            {"created", &changes.created}, {"changed", &changes.changed}, {"deleted", &changes.deleted}};
+            {"created", &changes.created},
+            {"changed", &changes.changed},
+            {"deleted", &changes.deleted}};
         for (const auto& [kind, paths] : kinds) {
             if (paths->empty()) continue;
             out << "  " << drive << ": " << kind << " " << paths->size() << ":";
@@ -416,8 +426,9 @@ nlohmann::ordered_json summary_json(const Summary& summary) {
     json["pc_folder"] = summary.pc_folder;
     json["files"] = nlohmann::ordered_json::object();
     for (const auto& [drive, changes] : summary.files)
-        json["files"][drive] = {
-            {"created", changes.created}, {"changed", changes.changed}, {"deleted", changes.deleted}};
+        json["files"][drive] = {{"created", changes.created},
+                                {"changed", changes.changed},
+                                {"deleted", changes.deleted}};
     if (summary.record) {
         const RecordFacts& r = *summary.record;
         json["record"] = {{"valid", r.valid},
@@ -474,9 +485,9 @@ Summary summary_from_json(const nlohmann::ordered_json& json) {
             summary.ports.push_back(
                 {port.at("base").get<int>(), port.at("irq").get<int>(), port.at("com").get<int>()});
         if (const auto& g = json.at("group"); !g.is_null())
-            summary.group = GroupFacts{g.at("name").get<std::string>(), g.at("file").get<std::string>(),
-                                       g.at("action").get<std::string>(),
-                                       g.at("items").get<std::vector<std::string>>()};
+            summary.group = GroupFacts{
+                g.at("name").get<std::string>(), g.at("file").get<std::string>(),
+                g.at("action").get<std::string>(), g.at("items").get<std::vector<std::string>>()};
         for (const auto& [kind, path] : json.at("outputs").items())
             summary.outputs.emplace_back(kind, path.get<std::string>());
         return summary;

@@ -46,10 +46,10 @@ struct DriveChanges {
 // graphics card.
 struct RecordFacts {
     bool valid = false;
-    std::optional<std::string> pixel;    // "ccir" or "square" (valid records only)
-    std::optional<std::string> standard; // "NTSC" or "PAL": the graphics card's; none without
-    std::optional<int> type;             // the board-set choice 1-3 these make, if one does
-    std::optional<std::string> name;     // "PAL CCIR", or what the facts give ("CCIR")
+    std::optional<std::string> pixel;        // "ccir" or "square" (valid records only)
+    std::optional<std::string> standard;     // "NTSC" or "PAL": the graphics card's; none without
+    std::optional<int> type;                 // the board-set choice 1-3 these make, if one does
+    std::optional<std::string> name;         // "PAL CCIR", or what the facts give ("CCIR")
     std::optional<std::string> pixel_format; // "720 x 576"
     std::vector<std::uint16_t> words;        // the 64 words
     bool operator==(const RecordFacts&) const = default;
@@ -75,7 +75,7 @@ struct Summary {
     Outcome outcome = Outcome::Ended;
     std::optional<std::string> message; // why it failed, what waited for a key, how it ended
     int boots = 0;
-    std::string pc_folder; // absolute
+    std::string pc_folder;                     // absolute
     std::map<std::string, DriveChanges> files; // "C" → changes; drives that had one
     std::optional<RecordFacts> record;         // none without a switcher card
     std::vector<PortFacts> ports;
@@ -88,7 +88,7 @@ struct Summary {
 // video standard, the Windows journal.
 struct MachineFacts {
     std::optional<std::array<std::uint16_t, 64>> eeprom;
-    std::optional<bool> pal; // none without a graphics card
+    std::optional<bool> pal;                    // none without a graphics card
     std::vector<nlohmann::json> windows_events; // as the report's windows.events
 };
 MachineFacts machine_facts(const pc::Machine& machine);

@@ -14,8 +14,8 @@ std::array<std::uint16_t, 64> record(std::uint16_t word0, std::uint16_t word1, i
     words[0] = word0;
     words[1] = word1;
     words[2] = 0x1234; // a word setup does not interpret, still counted
-    const std::uint16_t sum = static_cast<std::uint16_t>(
-        std::accumulate(words.begin(), words.begin() + 63, 0u));
+    const std::uint16_t sum =
+        static_cast<std::uint16_t>(std::accumulate(words.begin(), words.begin() + 63, 0u));
     words[63] = static_cast<std::uint16_t>(-sum + adjust);
     return words;
 }
@@ -33,14 +33,14 @@ TEST(Summary, RecordDecoded) {
         /* 1 */ {record(0xC58A, 0x0101), false, true, 2, "NTSC CCIR", "720 x 480"},
         /* 2 */ {record(0xC58A, 0x0102), false, true, 1, "NTSC Square Pixels", "640 x 480"},
         /* 3 */ {record(0xC58A, 0x0202), false, true, 1, "NTSC Square Pixels", "640 x 480"},
-        /* 4 */ {record(0xC58A, 0x0102), true, true, std::nullopt, "PAL Square Pixels",
-                 std::nullopt},
+        /* 4 */
+        {record(0xC58A, 0x0102), true, true, std::nullopt, "PAL Square Pixels", std::nullopt},
         /* 5 */ {record(0xC58A, 0x0101), std::nullopt, true, std::nullopt, "CCIR", std::nullopt},
         /* 6 */ {record(0xC58A, 0x0101, -1), true, false, std::nullopt, std::nullopt, std::nullopt},
         /* 7 */ {record(0xC58A, 0x0103), true, false, std::nullopt, std::nullopt, std::nullopt},
         /* 8 */ {record(0xC58B, 0x0101), true, false, std::nullopt, std::nullopt, std::nullopt},
-        /* 9 */ {std::array<std::uint16_t, 64>{}, true, false, std::nullopt, std::nullopt,
-                 std::nullopt},
+        /* 9 */
+        {std::array<std::uint16_t, 64>{}, true, false, std::nullopt, std::nullopt, std::nullopt},
     };
     for (std::size_t i = 0; i < std::size(cases); ++i) {
         SCOPED_TRACE(i);
@@ -63,18 +63,20 @@ TEST(Summary, PortsReadFromTheLinesAfterTheHeader) {
         /* 0 */ {"[386Enh]\r\nemmexclude=c800-dfff\r\nCOM3Base=2a0\r\nCOM3Irq=5\r\n"
                  "MaxCOMPort=3\r\ndevice=x\r\n",
                  {{0x2A0, 5, 3}}},
-        /* 1 */ {"[boot]\r\n[386Enh]\r\nemmexclude=c800-dfff\r\nCOM3Base=3e8\r\nCOM3Irq=5\r\n"
-                 "COM4Base=2e8\r\nCOM4Irq=3\r\nMaxCOMPort=4\r\n",
-                 {{0x3E8, 5, 3}, {0x2E8, 3, 4}}},
+        /* 1 */
+        {"[boot]\r\n[386Enh]\r\nemmexclude=c800-dfff\r\nCOM3Base=3e8\r\nCOM3Irq=5\r\n"
+         "COM4Base=2e8\r\nCOM4Irq=3\r\nMaxCOMPort=4\r\n",
+         {{0x3E8, 5, 3}, {0x2E8, 3, 4}}},
         /* 2 */ {"[386Enh]\r\nemmexclude=c800-dfff\r\ndevice=x\r\n", {}},
         // A port line elsewhere in the section is the user's own, not the installation's.
         /* 3 */ {"[386Enh]\r\nemmexclude=c800-dfff\r\nkeyboard=x\r\nCOM1Base=3F8\r\n", {}},
         /* 4 */ {"[386enh]\r\nCOM3Base=2a0\r\nCOM3Irq=5\r\n", {}},
         /* 5 */ {"", {}},
         // Shared line: two ports on IRQ 5.
-        /* 6 */ {"[386Enh]\nemmexclude=c800-dfff\nCOM3Base=2a0\nCOM3Irq=5\nCOM4Base=2a8\n"
-                 "COM4Irq=5\nMaxCOMPort=4\n",
-                 {{0x2A0, 5, 3}, {0x2A8, 5, 4}}},
+        /* 6 */
+        {"[386Enh]\nemmexclude=c800-dfff\nCOM3Base=2a0\nCOM3Irq=5\nCOM4Base=2a8\n"
+         "COM4Irq=5\nMaxCOMPort=4\n",
+         {{0x2A0, 5, 3}, {0x2A8, 5, 4}}},
     };
     for (std::size_t i = 0; i < std::size(cases); ++i) {
         SCOPED_TRACE(i);
