@@ -9,6 +9,7 @@
 #include "platform/dos/text.h"
 #include "platform/win16/api/types.h"
 #include "platform/win16/module.h"
+#include "platform/win16/module_images.h"
 #include "platform/win16/resource_script.h"
 
 #include <deque>
@@ -81,11 +82,12 @@ struct ModuleEvent {
 };
 using Event = std::variant<ScriptCallEvent, DdeEvent, MessageBoxEvent, DialogEvent, ModuleEvent>;
 
-// The machine's Windows: its settings and the journal of the run.
+// The machine's Windows: its settings, the journal of the run and the modules it maps.
 class WindowsDevice : public pc::Device {
   public:
     Settings settings;
     std::vector<Event> journal;
+    ModuleImages images;
 };
 
 // A built-in installable driver (the switcher card's), found by its file's base name.

@@ -9,6 +9,12 @@ int Twice(int v) {
     return 2 * v;
 }
 
+// How often it was called since the module was loaded: 1 at the first call of every load.
+int Count() {
+    static int calls = 0;
+    return ++calls;
+}
+
 int LibMain(HINSTANCE instance, WORD data_segment, WORD heap_size, LPSTR command_line) {
     (void)command_line;
     if (heap_size != 0 && !LocalInit(data_segment, 0, heap_size)) return 0;
@@ -28,10 +34,11 @@ int WEP(int exit_type) {
 const win16::ExportEntry exports[] = {
     {1, "WEP", true, reinterpret_cast<FARPROC>(WEP)},
     {42, "TWICE", false, reinterpret_cast<FARPROC>(Twice)},
+    {44, "COUNT", false, reinterpret_cast<FARPROC>(Count)},
 };
 
 const win16::ModuleDefinition definition = {
-    win16::module_abi, "TESTBASE", "Loader test base", 1024, 0x030A, exports, 2, LibMain, nullptr,
+    win16::module_abi, "TESTBASE", "Loader test base", 1024, 0x030A, exports, 3, LibMain, nullptr,
     nullptr,           0,
 };
 
