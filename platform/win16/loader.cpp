@@ -138,6 +138,13 @@ HINSTANCE LoadLibrary(LPCSTR name) {
         return fail(s, name, path, "not a Windows module: not a module of this build",
                     error_invalid_exe);
 
+    // The same module from another file (a copy of it elsewhere): one more user of it.
+    for (auto& [handle, loaded] : s.modules)
+        if (!loaded->builtin && loaded->image == *built) {
+            ++loaded->usage;
+            return handle;
+        }
+
     std::string error;
     auto library = images.map(*built, error);
     if (!library) return fail(s, name, path, "not a Windows module: " + error, error_invalid_exe);
@@ -166,6 +173,7 @@ HINSTANCE LoadLibrary(LPCSTR name) {
     m->usage = 1;
     m->definition = def;
     m->library = library;
+    m->image = *built;
     m->exports.assign(def->exports, def->exports + def->export_count);
     if (def->resource_script) {
         try {
@@ -178,13 +186,17 @@ HINSTANCE LoadLibrary(LPCSTR name) {
     const HMODULE handle = m->handle;
     s.modules[handle] = std::move(m);
 
-    // Imports: each names a module and an ordinal; the module is loaded if it is not yet.
+    // Imports: each names a module and an ordinal. The module is loaded if it is not yet, and
+    // the importing module is one user of it, however many of its procedures it imports;
+    // Windows' own modules are never counted.
     if (imports_fn) {
         const ImportTable table = imports_fn();
         for (std::size_t i = 0; i < table.count; ++i) {
             const ImportEntry& entry = *table.entries[i];
             Module* target = s.module_by_name(entry.module);
-            if (!target) {
+            const auto& used = s.module(handle)->dependencies;
+            if (!target || (!target->builtin &&
+                            std::find(used.begin(), used.end(), target->handle) == used.end())) {
                 const HINSTANCE dep = win16::LoadLibrary(entry.module);
                 target = dep >= 32 ? s.module(dep) : nullptr;
                 if (!target) {

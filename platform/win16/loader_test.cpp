@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 
 namespace win16 {
 namespace {
@@ -155,6 +156,77 @@ TEST_F(LoaderTest, BuiltInModulesAreAlwaysThere) {
               reinterpret_cast<FARPROC>(&DrvSendMessage));
     EXPECT_EQ(GetProcAddress(GetModuleHandle("KERNEL"), "GETVERSION"),
               reinterpret_cast<FARPROC>(&GetVersion));
+}
+
+// Module users as Windows 3.1 counts them: each LoadLibrary and each module that imports from
+// it (once, however many procedures it imports) is one; a module goes when its count reaches
+// 0, its WEP before those of the modules it imports, and a module still used by an importer
+// stays callable through it.
+TEST_F(LoaderTest, ModuleUsersAreCountedAsWindowsCountsThem) {
+    install_dll("TESTBASE", "C/WINDOWS/SYSTEM");
+    install_dll("TESTUSER", "C/WINDOWS/SYSTEM");
+    start();
+    auto usage = [](const char* name) {
+        const HMODULE h = GetModuleHandle(name);
+        return h ? GetModuleUsage(h) : 0;
+    };
+    auto calls = [] {
+        char text[256] = {};
+        GetPrivateProfileString("Order", "Calls", "", text, sizeof text, "TESTDLL.INI");
+        return std::string(text);
+    };
+    enum class Op { Load, Free };
+    struct Step {
+        Op op;
+        const char* module;
+        int base, user;    // the usage counts after the step
+        const char* calls; // the entries and WEPs run so far
+    };
+    struct Sequence {
+        const char* what;
+        std::vector<Step> steps;
+    } sequences[] = {
+        {"the imported module loaded first",
+         {
+             {Op::Load, "TESTBASE", 1, 0, "base:LibMain"},
+             {Op::Load, "TESTUSER", 2, 1, "base:LibMain user:LibMain"},
+             {Op::Load, "TESTUSER", 2, 2, "base:LibMain user:LibMain"},
+             {Op::Free, "TESTBASE", 1, 2, "base:LibMain user:LibMain"},
+             {Op::Free, "TESTUSER", 1, 1, "base:LibMain user:LibMain"},
+             {Op::Free, "TESTUSER", 0, 0, "base:LibMain user:LibMain user:WEP base:WEP"},
+         }},
+        {"the imported module loaded by the import",
+         {
+             {Op::Load, "TESTUSER", 1, 1, "base:LibMain user:LibMain"},
+             {Op::Load, "TESTBASE", 2, 1, "base:LibMain user:LibMain"},
+             {Op::Free, "TESTUSER", 1, 0, "base:LibMain user:LibMain user:WEP"},
+             {Op::Free, "TESTBASE", 0, 0, "base:LibMain user:LibMain user:WEP base:WEP"},
+         }},
+    };
+    for (const auto& sequence : sequences) {
+        SCOPED_TRACE(sequence.what);
+        WritePrivateProfileString("Order", nullptr, nullptr, "TESTDLL.INI");
+        std::map<std::string, HINSTANCE> handles;
+        for (std::size_t i = 0; i < sequence.steps.size(); ++i) {
+            const Step& step = sequence.steps[i];
+            SCOPED_TRACE(i);
+            if (step.op == Op::Load) {
+                handles[step.module] = LoadLibrary(step.module);
+                ASSERT_GE(handles[step.module], 32);
+            } else {
+                FreeLibrary(handles[step.module]);
+            }
+            EXPECT_EQ(usage("TESTBASE"), step.base);
+            EXPECT_EQ(usage("TESTUSER"), step.user);
+            EXPECT_EQ(calls(), step.calls);
+            if (const HMODULE user = GetModuleHandle("TESTUSER")) {
+                auto quadruple =
+                    reinterpret_cast<int (*)(int)>(GetProcAddress(user, MAKEINTRESOURCE(2)));
+                ASSERT_NE(quadruple, nullptr);
+                EXPECT_EQ(quadruple(3), 12) << "its import still reaches TESTBASE";
+            }
+        }
+    }
 }
 
 // A host library that is none of the build's modules, put under each name that the loader and

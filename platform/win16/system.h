@@ -151,7 +151,8 @@ struct Module {
     std::vector<std::string> owned_names; // storage for built-in export names
     std::shared_ptr<void> library;        // dlopen handle (closed last)
     const ModuleDefinition* definition = nullptr;
-    std::vector<HMODULE> dependencies;                 // modules its imports loaded, freed with it
+    std::filesystem::path image;       // the build's library it was mapped from
+    std::vector<HMODULE> dependencies; // the modules it imports (one use of each), freed with it
     std::vector<std::pair<std::string, WORD>> imports; // (module, ordinal), as bound
     std::optional<ResourceScript> resources;
 };
