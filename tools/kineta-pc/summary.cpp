@@ -104,15 +104,13 @@ std::optional<std::string> box_text(const std::vector<std::string>& screen, std:
     if (to == screen.end()) return std::nullopt;
     std::string text;
     for (auto row = from; row <= to; ++row) {
-        // Box rows are framed by a single code-page character either side (UTF-8, 3 bytes).
-        std::string inside = *row;
-        for (const char* frame : {"║", "│"}) {
-            const auto left = inside.find(frame);
-            const auto right = inside.rfind(frame);
-            if (left != std::string::npos && right != left)
-                inside = inside.substr(left + 3, right - left - 3);
-        }
-        const std::string line = trim(inside);
+        // A box row lies inside the screen's frame and the box's own (UTF-8, 3 bytes each).
+        std::string line = trim(*row);
+        auto framed = [&line](const char* frame) {
+            return line.size() >= 6 && line.rfind(frame, 0) == 0 && ends_with(line, frame);
+        };
+        while (framed("║") || framed("│"))
+            line = trim(line.substr(3, line.size() - 6));
         if (line.empty()) continue;
         if (!text.empty()) text += ' ';
         text += line;
@@ -323,13 +321,14 @@ std::vector<PortFacts> ports_in_system_ini(const std::string& text) {
         }
         if (!after_header) continue;
         if (line == "emmexclude=c800-dfff") continue;
-        int com = 0, value = 0;
+        int com = 0, irq = 0;
+        unsigned base = 0;
         char tail = 0;
-        if (std::sscanf(line.c_str(), "COM%dBase=%x%c", &com, &value, &tail) == 2) {
-            found.push_back({value, 0, com});
-        } else if (std::sscanf(line.c_str(), "COM%dIrq=%d%c", &com, &value, &tail) == 2 &&
+        if (std::sscanf(line.c_str(), "COM%dBase=%x%c", &com, &base, &tail) == 2) {
+            found.push_back({static_cast<int>(base), 0, com});
+        } else if (std::sscanf(line.c_str(), "COM%dIrq=%d%c", &com, &irq, &tail) == 2 &&
                    !found.empty() && found.back().com == com) {
-            found.back().irq = value;
+            found.back().irq = irq;
         } else {
             after_header = false; // the installation's block ends at the first other line
         }
