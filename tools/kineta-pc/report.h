@@ -4,6 +4,7 @@
 #pragma once
 #include "platform/dos/system.h"
 #include "tools/kineta-pc/disk_changes.h"
+#include "tools/kineta-pc/screen_history.h"
 
 #include <nlohmann/json.hpp>
 
@@ -21,6 +22,7 @@ struct RunRecord {
     std::vector<std::string> screen; // 25 rows of 80 characters, UTF-8
     std::vector<std::string> attrs;  // 25 rows of 160 hex digits
     std::vector<FileChange> files;   // what the program did to the virtual disks
+    std::vector<KeptScreen> screens; // every screen it showed, in order
 };
 
 struct RunSummary {
@@ -32,7 +34,7 @@ struct RunSummary {
     std::vector<FileChange> files;          // what the whole run did to the virtual disks
     std::optional<std::string> failure;     // why the run failed outside a program, when it did
     bool restart_loop = false;              // the PC restarted at every boot allowed
-    bool interrupted = false;               // the user stopped the run
+    bool interrupted = false;               // Ctrl+C (or SIGINT) ended the run
 };
 
 // Fields in the order a reader looks for them.
