@@ -3,7 +3,6 @@
 #include "platform/bus/machine.h"
 #include "platform/devices/graphics_card.h"
 #include "platform/devices/switcher_card.h"
-#include "platform/dos/paths.h"
 #include "platform/win16/group_file.h"
 #include "platform/win16/system.h"
 
@@ -71,20 +70,26 @@ bool ends_with(const std::string& text, std::string_view tail) {
            text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
 }
 
+// The entry of `folder` named `name` without regard to case, as DOS matches names; links are
+// not followed, so nothing outside the drive's folder is read.
+std::optional<fs::path> entry_in(const fs::path& folder, const std::string& name) {
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(folder, error))
+        if (upper(entry.path().filename().string()) == upper(name) && !entry.is_symlink(error))
+            return entry.path();
+    return std::nullopt;
+}
+
 // A file of the PC folder by its DOS path, or nullopt when it cannot be read.
 std::optional<std::string> read_dos_file(const fs::path& folder, const std::string& dos_path) {
     if (dos_path.size() < 3 || dos_path[1] != ':') return std::nullopt;
-    const auto root = dos::paths::drive_root(folder, dos_path[0]);
-    if (!root) return std::nullopt;
-    dos::paths::DosPath path{
-        static_cast<char>(std::toupper(static_cast<unsigned char>(dos_path[0]))), {}};
+    std::optional<fs::path> at = entry_in(folder, dos_path.substr(0, 1));
     std::istringstream parts(dos_path.substr(3));
-    for (std::string part; std::getline(parts, part, '\\');)
-        if (!part.empty()) path.parts.push_back(upper(part));
-    int error = 0;
-    const auto located = dos::paths::locate(*root, path, error);
-    if (!located || !located->exists || located->directory) return std::nullopt;
-    std::ifstream in(located->host, std::ios::binary);
+    for (std::string part; at && std::getline(parts, part, '\\');)
+        if (!part.empty() && part != "." && part != "..") at = entry_in(*at, part);
+    std::error_code error;
+    if (!at || !fs::is_regular_file(*at, error)) return std::nullopt;
+    std::ifstream in(*at, std::ios::binary);
     if (!in) return std::nullopt;
     return std::string{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
