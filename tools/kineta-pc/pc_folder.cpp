@@ -4,6 +4,7 @@
 #include "tools/kineta-pc/machine_file.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cstdlib>
 #include <fstream>
@@ -17,10 +18,21 @@ namespace launcher {
 
 namespace {
 
+// One read of the size the file has now, then whatever it grew by (the DLLs are read at every
+// run).
 std::optional<std::string> read_bytes(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in) return std::nullopt;
-    std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    std::error_code error;
+    const std::uintmax_t size = fs::file_size(path, error);
+    std::string bytes(error ? 0 : static_cast<std::size_t>(size), '\0');
+    in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    bytes.resize(static_cast<std::size_t>(in.gcount()));
+    char more[4096];
+    while (in) {
+        in.read(more, sizeof more);
+        bytes.append(more, static_cast<std::size_t>(in.gcount()));
+    }
     if (in.bad()) return std::nullopt;
     return bytes;
 }
@@ -254,45 +266,98 @@ void make_pc_folder(const fs::path& target, const TemplateInfo& from) {
     }
 }
 
-std::vector<ProductFile> product_files() {
-    std::vector<ProductFile> files = {
+namespace {
+
+// The product files made from the build's code, and the Windows DLLs as the build made them
+// (paths from the build, when it makes them).
+std::vector<ProductFile> stub_files() {
+    return {
         {"SETUP.EXE", stub_bytes("setup")},
         {"VDXSETUP.EXE", stub_bytes("vdxsetup")},
         {"KINDRV.SYS", driver_bytes("vizzdrv", 0x0120)},
     };
-    // The Windows DLLs, as the build made them (paths from the build, when it makes them).
-    const std::pair<const char*, const char*> modules[] = {
+}
+
+std::vector<std::pair<const char*, const char*>> built_modules() {
+    std::vector<std::pair<const char*, const char*>> modules;
 #ifdef KINETA_SETUPAUX_DLL
-        {"SETUPAUX.DLL", KINETA_SETUPAUX_DLL},
+    modules.emplace_back("SETUPAUX.DLL", KINETA_SETUPAUX_DLL);
 #endif
 #ifdef KINETA_NVRESET_DLL
-        {"NVRESET.DLL", KINETA_NVRESET_DLL},
+    modules.emplace_back("NVRESET.DLL", KINETA_NVRESET_DLL);
 #endif
-        {nullptr, nullptr},
-    };
-    for (const auto& [name, built] : modules)
-        if (name)
-            if (auto bytes = read_bytes(built)) files.push_back({name, std::move(*bytes)});
+    return modules;
+}
+
+// Whether the file at `path` holds exactly what `next` gives, block by block: every run
+// checks the files on A: against the build, and nothing needs to be held whole for that.
+template <class Next> bool holds(const fs::path& path, std::uintmax_t size, Next next) {
+    std::error_code error;
+    if (fs::file_size(path, error) != size || error) return false;
+    std::ifstream in(path, std::ios::binary);
+    std::array<char, 64 * 1024> block;
+    while (in) {
+        in.read(block.data(), static_cast<std::streamsize>(block.size()));
+        const auto got = static_cast<std::size_t>(in.gcount());
+        if (got > 0 && !next(std::string_view(block.data(), got))) return false;
+    }
+    return !in.bad() && next(std::string_view());
+}
+
+bool holds(const fs::path& path, std::string_view bytes) {
+    return holds(path, bytes.size(), [&](std::string_view block) {
+        if (block.empty()) return bytes.empty();
+        if (!bytes.starts_with(block)) return false;
+        bytes.remove_prefix(block.size());
+        return true;
+    });
+}
+
+// Whether two files hold the same bytes.
+bool same_files(const fs::path& a, const fs::path& b) {
+    std::error_code error;
+    const std::uintmax_t size = fs::file_size(a, error);
+    if (error) return false;
+    std::ifstream other(a, std::ios::binary);
+    std::string expected;
+    return holds(b, size, [&](std::string_view block) {
+        if (block.empty()) return other.peek() == std::ifstream::traits_type::eof();
+        expected.resize(block.size());
+        other.read(expected.data(), static_cast<std::streamsize>(block.size()));
+        return static_cast<std::size_t>(other.gcount()) == block.size() && expected == block;
+    });
+}
+
+} // namespace
+
+std::vector<ProductFile> product_files() {
+    std::vector<ProductFile> files = stub_files();
+    for (const auto& [name, built] : built_modules())
+        if (auto bytes = read_bytes(built)) files.push_back({name, std::move(*bytes)});
     return files;
 }
 
 void refresh_product_files(const fs::path& folder) {
     const fs::path disk = dos_entry(folder, "A");
     fs::create_directories(disk);
-    for (const ProductFile& file : product_files()) {
+    for (const ProductFile& file : stub_files()) {
         const fs::path path = dos_entry(disk, upper(file.name));
-        if (read_bytes(path) == file.bytes) continue;
-        write_bytes(path, file.bytes);
+        if (!holds(path, file.bytes)) write_bytes(path, file.bytes);
     }
+    // A DLL is read whole only when the copy on the disk differs from the build's.
+    const auto refresh = [](const fs::path& built, const fs::path& path) {
+        if (same_files(built, path)) return;
+        if (const auto bytes = read_bytes(built)) write_bytes(path, *bytes);
+    };
+    for (const auto& [name, built] : built_modules())
+        refresh(built, dos_entry(disk, name));
     // A maker's DLL the template installed stays current with the build; one that was
     // removed stays removed.
     for (const MakerDll& dll : maker_dlls) {
         if (!dll.name) continue;
         const fs::path path = folder / dll.installed;
         std::error_code error;
-        if (!fs::is_regular_file(path, error)) continue;
-        const auto bytes = read_bytes(dll.built);
-        if (bytes && read_bytes(path) != bytes) write_bytes(path, *bytes);
+        if (fs::is_regular_file(path, error)) refresh(dll.built, path);
     }
 }
 
