@@ -47,3 +47,21 @@ function(kineta_fuzz name source seeds)
     target_link_libraries(${name} PRIVATE ${ARGN})
   endif()
 endfunction()
+
+# kineta_debug_tests(DIR): the test programs made under DIR built for debugging (-Og) in the
+# optimised build types. A test file is mostly GoogleTest's macros, which -O2 takes half as long
+# again to compile, for nothing: what the tests exercise is in the libraries, built -O2.
+function(kineta_debug_tests dir)
+  get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+  foreach(sub IN LISTS subdirs)
+    kineta_debug_tests(${sub})
+  endforeach()
+  get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+  foreach(target IN LISTS targets)
+    get_target_property(type ${target} TYPE)
+    get_target_property(libs ${target} LINK_LIBRARIES)
+    if(type STREQUAL "EXECUTABLE" AND libs MATCHES "GTest::")
+      target_compile_options(${target} PRIVATE $<$<NOT:$<CONFIG:Debug>>:-Og>)
+    endif()
+  endforeach()
+endfunction()
