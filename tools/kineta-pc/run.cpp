@@ -6,6 +6,7 @@
 #include "platform/dos/system.h"
 #include "tools/kineta-pc/disk_changes.h"
 #include "tools/kineta-pc/front_end.h"
+#include "tools/kineta-pc/html_page.h"
 #include "tools/kineta-pc/machine_file.h"
 #include "tools/kineta-pc/pc_folder.h"
 #include "tools/kineta-pc/programs.h"
@@ -153,6 +154,7 @@ int run_pc(const RunOptions& options, std::ostream& out, std::ostream& err) {
     const MachineFile file = read_machine_file(options.folder / machine_file_name);
     check_writable(options.screen, "--screen");
     check_writable(options.report, "--report");
+    check_writable(options.html, "--html");
     std::ofstream trace_out;
     if (options.trace) {
         trace_out.open(*options.trace, std::ios::binary | std::ios::trunc);
@@ -193,8 +195,11 @@ int run_pc(const RunOptions& options, std::ostream& out, std::ostream& err) {
     context.save();
     if (options.screen)
         write_file(*options.screen, screen_file_text(conio::screen_text(vga)), "screen");
-    if (options.report)
-        write_file(*options.report, report_json(summary, &context).dump(2) + "\n", "report");
+    if (options.report || options.html) {
+        const nlohmann::ordered_json report = report_json(summary, &context);
+        if (options.report) write_file(*options.report, report.dump(2) + "\n", "report");
+        if (options.html) write_file(*options.html, html_page(report), "HTML report");
+    }
     return status;
 }
 
