@@ -86,7 +86,7 @@ void check_writable(const std::optional<fs::path>& path, const char* option) {
 // Boots the PC and runs the programs until the run ends; gives the exit status.
 int boot_and_run(const RunOptions& options, pc::Machine& machine, const pc::Vga& vga,
                  dos::System& system, MachineContext& context, RunSummary& summary,
-                 std::ostream& err) {
+                 DiskSnapshot& latest, std::ostream& err) {
     int status = exit_normal;
     bool more_boots = true;
     while (more_boots) {
@@ -103,12 +103,13 @@ int boot_and_run(const RunOptions& options, pc::Machine& machine, const pc::Vga&
             summary.boot_messages.push_back("boot " + std::to_string(summary.boots) + ": " +
                                             message);
 
-        DiskSnapshot before = DiskSnapshot::take(options.folder);
+        // Each snapshot starts from the one before: only what may have changed is read.
+        DiskSnapshot before = DiskSnapshot::take(options.folder, &latest);
         dos::RunOutcome outcome = system.run(options.start, options.args);
         int programs = 1;
         more_boots = false;
         for (;;) {
-            DiskSnapshot after = DiskSnapshot::take(options.folder);
+            DiskSnapshot after = DiskSnapshot::take(options.folder, &before);
             RunRecord record{outcome, summary.boots, conio::screen_text(vga),
                              conio::screen_attrs(vga), before.changes_to(after)};
             before = std::move(after);
@@ -128,6 +129,7 @@ int boot_and_run(const RunOptions& options, pc::Machine& machine, const pc::Vga&
             more_boots = outcome.end == End::Restart;
             break;
         }
+        latest = std::move(before);
         if (status != exit_normal) break;
         switch (outcome.end) {
         case End::NoKeys: status = exit_keys_exhausted; break;
@@ -179,16 +181,17 @@ int run_pc(const RunOptions& options, std::ostream& out, std::ostream& err) {
     RunSummary summary;
     summary.machine = file.name;
     const DiskSnapshot at_start = DiskSnapshot::take(options.folder);
+    DiskSnapshot latest = at_start;
     int status = exit_normal;
     try {
-        status = boot_and_run(options, machine, vga, system, context, summary, err);
+        status = boot_and_run(options, machine, vga, system, context, summary, latest, err);
     } catch (const std::exception& failure) {
         // What ran until then is still reported.
         err << "kineta-pc: " << failure.what() << "\n";
         status = exit_failure;
     }
     summary.virtual_ns = machine.clock().now();
-    summary.files = at_start.changes_to(DiskSnapshot::take(options.folder));
+    summary.files = at_start.changes_to(DiskSnapshot::take(options.folder, &latest));
     front_end->finish(summary);
 
     // The cards' memory first: it is what the next run needs, the files are for reading.
