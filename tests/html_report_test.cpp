@@ -135,8 +135,8 @@ TEST(HtmlReport, PageRendersWithTheScreenInItsColours) {
     // The first screen is drawn: its VGA blue (00 00 AA) fills much of the page.
     std::size_t blue = 0;
     for (std::size_t at = 0; at + 2 < picture.rgb.size(); at += 3)
-        blue += picture.rgb[at] == 0x00 && picture.rgb[at + 1] == 0x00 &&
-                picture.rgb[at + 2] == 0xAA;
+        blue +=
+            picture.rgb[at] == 0x00 && picture.rgb[at + 1] == 0x00 && picture.rgb[at + 2] == 0xAA;
     EXPECT_GT(blue, 100'000u) << "the screen's background is missing from " << shot;
 }
 

@@ -21,7 +21,9 @@ constexpr char installation_keys[] = "Up Enter Enter n Enter n Enter";
 // A folder of its own with a fresh PC from the complete template, and a copy of it to run.
 class Bench {
   public:
-    Bench() : root_(fs::temp_directory_path() / ("kineta-html-bench-" + std::to_string(std::random_device{}()))) {
+    Bench()
+        : root_(fs::temp_directory_path() /
+                ("kineta-html-bench-" + std::to_string(std::random_device{}()))) {
         fs::create_directories(root_);
         launcher::make_pc_folder(root_ / "template",
                                  launcher::find_template(launcher::templates_folder(), "complete"));

@@ -4,8 +4,8 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <tuple>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace launcher {
@@ -47,8 +47,8 @@ Json screen(const std::string& top, const std::string& attr) {
 }
 
 Json run(const std::string& program, int boot, const Json& last) {
-    Json r = {{"program", program}, {"args", Json::array()}, {"boot", boot},
-              {"end", "exit"},      {"status", 0},           {"console", ""},
+    Json r = {{"program", program},    {"args", Json::array()}, {"boot", boot},
+              {"end", "exit"},         {"status", 0},           {"console", ""},
               {"files", Json::array()}};
     r["screen"] = last["screen"];
     r["attrs"] = last["attrs"];
@@ -56,9 +56,12 @@ Json run(const std::string& program, int boot, const Json& last) {
 }
 
 Json base_report() {
-    return {{"machine", "Complete board set"}, {"boots", 1},
-            {"virtual_ms", 100},               {"boot_messages", Json::array()},
-            {"files", Json::array()},          {"runs", Json::array()}};
+    return {{"machine", "Complete board set"},
+            {"boots", 1},
+            {"virtual_ms", 100},
+            {"boot_messages", Json::array()},
+            {"files", Json::array()},
+            {"runs", Json::array()}};
 }
 
 // A valid record: the signature, `format` and a checksum word that makes the sum 0.
@@ -86,7 +89,8 @@ TEST(HtmlPage, EveryTextFromThePcIsEscaped) {
     const std::string evil = "<script>alert('x')</script>&\"";
     Json report = base_report();
     report["machine"] = evil;
-    report["files"] = Json::array({{{"path", "C:\\" + evil}, {"change", "changed"},
+    report["files"] = Json::array({{{"path", "C:\\" + evil},
+                                    {"change", "changed"},
                                     {"diff", "--- a\n+++ b\n@@ -1 +1 @@\n-" + evil + "\n+x\n"}}});
     Json r = run("A:\\" + evil, 1, screen(evil, "1F"));
     r["console"] = evil;
@@ -107,12 +111,10 @@ TEST(HtmlPage, EveryTextFromThePcIsEscaped) {
                        {"result", 0},
                        {"before", {{"strings", Json::array({{{"id", 8000}, {"text", evil}}})}}},
                        {"after", {{"strings", Json::array()}}}}})}};
-    report["summary"] = {{"text", evil},
-                         {"group",
-                          {{"name", evil},
-                           {"file", evil},
-                           {"action", evil},
-                           {"items", Json::array({evil})}}}};
+    report["summary"] = {
+        {"text", evil},
+        {"group",
+         {{"name", evil}, {"file", evil}, {"action", evil}, {"items", Json::array({evil})}}}};
     const std::string page = html_page(report);
     EXPECT_EQ(count(page, "<script"), 1u) << "only the page's own script";
     EXPECT_FALSE(has(page, evil));
@@ -195,13 +197,15 @@ TEST(HtmlPage, RecordDecodedBesideItsWords) {
     unsigned_record[63] = static_cast<std::uint16_t>(unsigned_record[63] + 0xC58A - 0xFFFF);
     const Case cases[] = {
         /* 0 */ {"CCIR", record_words(0x0101), "yes", "CCIR (720 pixels a line)", "0000 (right)"},
-        /* 1 */ {"square pixels", record_words(0x0102), "yes",
-                 "square pixels (640 pixels a line)", "0000 (right)"},
+        /* 1 */
+        {"square pixels", record_words(0x0102), "yes", "square pixels (640 pixels a line)",
+         "0000 (right)"},
         /* 2 */ {"reset", reset, "no", "CCIR (720 pixels a line)", "FFFF (wrong: not 0000)"},
-        /* 3 */ {"unknown format", record_words(0x0103), "no", "none (an unknown code)",
-                 "0000 (right)"},
-        /* 4 */ {"no signature", unsigned_record, "no", "square pixels (640 pixels a line)",
-                 "0000 (right)"},
+        /* 3 */
+        {"unknown format", record_words(0x0103), "no", "none (an unknown code)", "0000 (right)"},
+        /* 4 */
+        {"no signature", unsigned_record, "no", "square pixels (640 pixels a line)",
+         "0000 (right)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -259,28 +263,32 @@ TEST(HtmlPage, WindowsEventsWithTheirTablesAndAnswers) {
     report["windows"] = {
         {"version", {3, 10}},
         {"events",
-         Json::array({{{"kind", "module"},
-                       {"name", "NVRESET.DLL"},
-                       {"path", ""},
-                       {"loaded", false},
-                       {"error", "not found"}},
-                      {{"kind", "script"},
-                       {"module", "SETUPAUX"},
-                       {"function", "CHERCHEKINETA"},
-                       {"result", 0},
-                       {"before",
-                        {{"strings", Json::array({{{"id", 8000}, {"text", "NUL"}}})},
-                         {"numbers", Json::array({{{"id", 8002}, {"value", 6144}}})}}},
-                       {"after",
-                        {{"strings", Json::array({{{"id", 8000}, {"text", "C:\\KINETA"}}})},
-                         {"numbers", Json::array({{{"id", 8002}, {"value", 6144}}})}}}},
-                      {{"kind", "dde"}, {"command", "[CreateGroup(Vendax Kineta)]"}, {"ack", "positive"}},
-                      {{"kind", "message_box"},
-                       {"caption", "Setup"},
-                       {"text", "Configure now?"},
-                       {"style", 36},
-                       {"result", 7}},
-                      {{"kind", "dialog"}, {"module", "SETUPAUX"}, {"name", "CBSELECT"}, {"result", nullptr}}})}};
+         Json::array(
+             {{{"kind", "module"},
+               {"name", "NVRESET.DLL"},
+               {"path", ""},
+               {"loaded", false},
+               {"error", "not found"}},
+              {{"kind", "script"},
+               {"module", "SETUPAUX"},
+               {"function", "CHERCHEKINETA"},
+               {"result", 0},
+               {"before",
+                {{"strings", Json::array({{{"id", 8000}, {"text", "NUL"}}})},
+                 {"numbers", Json::array({{{"id", 8002}, {"value", 6144}}})}}},
+               {"after",
+                {{"strings", Json::array({{{"id", 8000}, {"text", "C:\\KINETA"}}})},
+                 {"numbers", Json::array({{{"id", 8002}, {"value", 6144}}})}}}},
+              {{"kind", "dde"}, {"command", "[CreateGroup(Vendax Kineta)]"}, {"ack", "positive"}},
+              {{"kind", "message_box"},
+               {"caption", "Setup"},
+               {"text", "Configure now?"},
+               {"style", 36},
+               {"result", 7}},
+              {{"kind", "dialog"},
+               {"module", "SETUPAUX"},
+               {"name", "CBSELECT"},
+               {"result", nullptr}}})}};
     const std::string page = html_page(report);
     EXPECT_TRUE(has(page, "Windows version 3.10"));
     EXPECT_TRUE(has(page, "<span class=\"refused\">refused: not found</span>"));

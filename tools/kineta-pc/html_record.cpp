@@ -21,7 +21,7 @@ struct Fact {
 std::vector<Fact> decode(const std::vector<unsigned>& words) {
     const bool signed_ok = words[0] == record_signature;
     const unsigned format = words[1] & 0xFF;
-    const char* format_name = format == 1 ? "CCIR (720 pixels a line)"
+    const char* format_name = format == 1   ? "CCIR (720 pixels a line)"
                               : format == 2 ? "square pixels (640 pixels a line)"
                                             : "none (an unknown code)";
     std::uint16_t sum = 0;
@@ -81,9 +81,8 @@ void record_section(std::string& out, const Json& report) {
         out += "\n</section>\n";
         return;
     }
-    const std::vector<Fact> facts = record.is_object() && !record.empty()
-                                        ? summary_facts(record)
-                                        : decode(words);
+    const std::vector<Fact> facts =
+        record.is_object() && !record.empty() ? summary_facts(record) : decode(words);
     out += "<table class=\"facts\" id=\"record-facts\">\n";
     for (const Fact& fact : facts)
         out += "<tr><th>" + escape(fact.name) + "</th><td id=\"" + fact.id + "\">" +

@@ -114,7 +114,8 @@ void screens_section(std::string& out, const Json& report, const std::vector<Kep
         const Json& attrs = list_field(screen, "attrs");
         for (std::size_t row = 0; row < rows.size(); ++row) {
             const std::string empty;
-            const std::string& text = rows[row].is_string() ? rows[row].get_ref<const std::string&>() : empty;
+            const std::string& text =
+                rows[row].is_string() ? rows[row].get_ref<const std::string&>() : empty;
             const std::string& colours = row < attrs.size() && attrs[row].is_string()
                                              ? attrs[row].get_ref<const std::string&>()
                                              : empty;

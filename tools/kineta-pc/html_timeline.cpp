@@ -87,14 +87,13 @@ void timeline_section(std::string& out, const Json& report, const std::vector<Ke
             const std::string prefix = "boot " + std::to_string(boot) + ": ";
             for (const Json& message : messages)
                 if (message.is_string() && message.get<std::string>().starts_with(prefix))
-                    out += element("p", message.get<std::string>().substr(prefix.size()),
-                                   "note") +
+                    out += element("p", message.get<std::string>().substr(prefix.size()), "note") +
                            "\n";
             out += "<ol>\n";
         }
         out += "<li class=\"run\"><code class=\"program\">" + escape(text_field(run, "program")) +
-               escape(joined(list_field(run, "args"))) + "</code>: " +
-               element("span", end_text(run), "end");
+               escape(joined(list_field(run, "args"))) +
+               "</code>: " + element("span", end_text(run), "end");
         const auto& numbers = screens_of[index];
         if (!numbers.empty()) {
             out += " <span class=\"screens\">screens";

@@ -19,8 +19,8 @@ std::string button_name(long long result) {
 }
 
 std::string buttons_of_style(long long style) {
-    static const char* const sets[] = {"OK",          "OK, Cancel", "Abort, Retry, Ignore",
-                                       "Yes, No, Cancel", "Yes, No",  "Retry, Cancel"};
+    static const char* const sets[] = {
+        "OK", "OK, Cancel", "Abort, Retry, Ignore", "Yes, No, Cancel", "Yes, No", "Retry, Cancel"};
     const long long set = style & 0x0F;
     return set < 6 ? sets[set] : "style " + std::to_string(style);
 }
@@ -28,8 +28,7 @@ std::string buttons_of_style(long long style) {
 // The answer that closed a message box or a dialog.
 std::string answer(const Json& event, bool message_box) {
     const auto result = event.find("result");
-    if (result == event.end() || result->is_null())
-        return "still open when the key script ran out";
+    if (result == event.end() || result->is_null()) return "still open when the key script ran out";
     const long long value = result->is_number() ? result->get<long long>() : 0;
     if (message_box) return "answered " + button_name(value);
     if (value == -1) return "could not be made";
@@ -83,8 +82,8 @@ void event_item(std::string& out, const Json& event) {
         script_call(out, event);
     } else if (kind == "module") {
         const bool loaded = event.value("loaded", false);
-        out += "<li class=\"module\">Module <code>" + escape(text_field(event, "name")) +
-               "</code> ";
+        out +=
+            "<li class=\"module\">Module <code>" + escape(text_field(event, "name")) + "</code> ";
         if (loaded)
             out += "loaded from <code>" + escape(text_field(event, "path")) + "</code>";
         else
@@ -97,10 +96,9 @@ void event_item(std::string& out, const Json& event) {
                element("span", "acknowledged " + ack, ack == "positive" ? "positive" : "negative") +
                "</li>\n";
     } else if (kind == "message_box") {
-        out += "<li class=\"message-box\">Message box <q>" +
-               escape(text_field(event, "caption")) + "</q> (" +
-               escape(buttons_of_style(number_field(event, "style"))) + "): " +
-               element("q", text_field(event, "text")) + " " +
+        out += "<li class=\"message-box\">Message box <q>" + escape(text_field(event, "caption")) +
+               "</q> (" + escape(buttons_of_style(number_field(event, "style"))) +
+               "): " + element("q", text_field(event, "text")) + " " +
                element("span", answer(event, true), "end") + "</li>\n";
     } else if (kind == "dialog") {
         out += "<li class=\"dialog\">Dialog <code>" + escape(text_field(event, "module")) + " " +
@@ -117,8 +115,8 @@ void windows_section(std::string& out, const Json& report) {
     out += "<section id=\"windows\">\n<h2>Windows</h2>\n";
     const Json& windows = list_field(report, "windows");
     if (windows.empty()) {
-        out += element("p", "The PC has no Windows part in this report.", "note") +
-               "\n</section>\n";
+        out +=
+            element("p", "The PC has no Windows part in this report.", "note") + "\n</section>\n";
         return;
     }
     const Json& version = list_field(windows, "version");
@@ -142,8 +140,8 @@ void group_section(std::string& out, const Json& report) {
         return;
     }
     out += "<p>" + element("strong", text_field(group, "name")) + " in <code>" +
-           escape(text_field(group, "file")) + "</code>, " +
-           escape(text_field(group, "action")) + "</p>\n<ol class=\"items\">\n";
+           escape(text_field(group, "file")) + "</code>, " + escape(text_field(group, "action")) +
+           "</p>\n<ol class=\"items\">\n";
     for (const Json& item : list_field(group, "items"))
         if (item.is_string()) out += element("li", item.get<std::string>()) + "\n";
     out += "</ol>\n</section>\n";

@@ -26,21 +26,26 @@ TEST(UnifiedDiff, HunksAsDiffPrintsThem) {
         /* 0 */ {"inserted line", "a\nb\nc\n", "a\nX\nb\nc\n", "@@ -1,3 +1,4 @@\n a\n+X\n b\n c\n"},
         /* 1 */ {"line appended", ten, ten + "new\n", "@@ -8,3 +8,4 @@\n 8\n 9\n 10\n+new\n"},
         /* 2 */ {"line prepended", ten, "0\n" + ten, "@@ -1,3 +1,4 @@\n+0\n 1\n 2\n 3\n"},
-        /* 3 */ {"line removed", ten, "1\n2\n3\n4\n6\n7\n8\n9\n10\n",
-                 "@@ -2,7 +2,6 @@\n 2\n 3\n 4\n-5\n 6\n 7\n 8\n"},
-        /* 4 */ {"two hunks", ten + "11\n12\n13\n14\n15\n",
-                 "1\n2\nx\n4\n5\n6\n7\n8\n9\n10\n11\n12\ny\n14\n15\n",
-                 "@@ -1,6 +1,6 @@\n 1\n 2\n-3\n+x\n 4\n 5\n 6\n"
-                 "@@ -10,6 +10,6 @@\n 10\n 11\n 12\n-13\n+y\n 14\n 15\n"},
+        /* 3 */
+        {"line removed", ten, "1\n2\n3\n4\n6\n7\n8\n9\n10\n",
+         "@@ -2,7 +2,6 @@\n 2\n 3\n 4\n-5\n 6\n 7\n 8\n"},
+        /* 4 */
+        {"two hunks", ten + "11\n12\n13\n14\n15\n",
+         "1\n2\nx\n4\n5\n6\n7\n8\n9\n10\n11\n12\ny\n14\n15\n",
+         "@@ -1,6 +1,6 @@\n 1\n 2\n-3\n+x\n 4\n 5\n 6\n"
+         "@@ -10,6 +10,6 @@\n 10\n 11\n 12\n-13\n+y\n 14\n 15\n"},
         /* 5 */ {"emptied file", "a\nb\n", "", "@@ -1,2 +0,0 @@\n-a\n-b\n"},
         /* 6 */ {"filled file", "", "a\nb\n", "@@ -0,0 +1,2 @@\n+a\n+b\n"},
-        /* 7 */ {"last line ended", "a\nb", "a\nb\n",
-                 "@@ -1,2 +1,2 @@\n a\n-b\n\\ No newline at end of file\n+b\n"},
-        /* 8 */ {"DOS line ends kept", "FILES=40\r\n", "FILES=40\r\nDEVICE=C:\\KINDRV.SYS\r\n",
-                 "@@ -1 +1,2 @@\n FILES=40\r\n+DEVICE=C:\\KINDRV.SYS\r\n"},
-        /* 9 */ {"code page 437 as UTF-8", "\xC9\xCD\xBB\n", "\xDA\xC4\xBF\n",
-                 "@@ -1 +1 @@\n-\xE2\x95\x94\xE2\x95\x90\xE2\x95\x97\n"
-                 "+\xE2\x94\x8C\xE2\x94\x80\xE2\x94\x90\n"},
+        /* 7 */
+        {"last line ended", "a\nb", "a\nb\n",
+         "@@ -1,2 +1,2 @@\n a\n-b\n\\ No newline at end of file\n+b\n"},
+        /* 8 */
+        {"DOS line ends kept", "FILES=40\r\n", "FILES=40\r\nDEVICE=C:\\KINDRV.SYS\r\n",
+         "@@ -1 +1,2 @@\n FILES=40\r\n+DEVICE=C:\\KINDRV.SYS\r\n"},
+        /* 9 */
+        {"code page 437 as UTF-8", "\xC9\xCD\xBB\n", "\xDA\xC4\xBF\n",
+         "@@ -1 +1 @@\n-\xE2\x95\x94\xE2\x95\x90\xE2\x95\x97\n"
+         "+\xE2\x94\x8C\xE2\x94\x80\xE2\x94\x90\n"},
     };
     for (const DiffCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -106,10 +111,10 @@ TEST(UnifiedDiff, PatchAppliesRandomEdits) {
             const std::string line = "line " + std::to_string(i) + "\r\n";
             before += line;
             switch (random() % 6) {
-            case 0: break;                                               // removed
+            case 0: break;                                                   // removed
             case 1: after += "new " + std::to_string(round) + "\r\n"; break; // replaced
-            case 2: after += line + "added\r\n"; break;                  // followed by one
-            default: after += line; break;                               // kept
+            case 2: after += line + "added\r\n"; break;                      // followed by one
+            default: after += line; break;                                   // kept
             }
         }
         if (random() % 4 == 0) after += "no line end";
@@ -121,9 +126,8 @@ TEST(UnifiedDiff, PatchAppliesRandomEdits) {
         ASSERT_TRUE(diff.has_value());
         std::ofstream(dir / "old", std::ios::binary) << before;
         std::ofstream(dir / "diff", std::ios::binary) << *diff;
-        const std::string command = "patch --quiet --binary -o '" + (dir / "new").string() +
-                                    "' '" + (dir / "old").string() + "' '" +
-                                    (dir / "diff").string() + "'";
+        const std::string command = "patch --quiet --binary -o '" + (dir / "new").string() + "' '" +
+                                    (dir / "old").string() + "' '" + (dir / "diff").string() + "'";
         ASSERT_EQ(std::system(command.c_str()), 0) << *diff;
         EXPECT_EQ(read_all(dir / "new"), after) << *diff;
     }
