@@ -3,7 +3,7 @@
 
 PACKAGES := cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev \
             libncurses-dev libtomlplusplus-dev libcli11-dev nlohmann-json3-dev \
-            libdtl-dev libpng-dev clang-format
+            libdtl-dev libpng-dev zlib1g-dev console-data asciinema clang-format
 # Only the tests need these: a browser that renders the HTML report, GNU patch that reads diffs.
 TEST_PACKAGES := chromium patch
 BUILD    ?= build

@@ -126,13 +126,23 @@ Picture read_png(const fs::path& path) {
 TEST(HtmlReport, PageRendersWithTheScreenInItsColours) {
     TempDir dir;
     const Installation installed = install(dir);
+    // The first kept screen of the installation screen, whose background is blue.
+    std::size_t shown = 0, blue_screen = 0;
+    for (const auto& run : installed.run.report["runs"])
+        for (const auto& screen : run["screens"]) {
+            ++shown;
+            if (!blue_screen && screen["attrs"][0].get<std::string>().starts_with("1"))
+                blue_screen = shown;
+        }
+    ASSERT_NE(blue_screen, 0u) << "no screen with a blue background";
+
     const fs::path shot = dir / "page.png";
     chromium(dir, "--window-size=1000,2400 --screenshot='" + shot.string() + "'",
-             "file://" + installed.page.string());
+             "file://" + installed.page.string() + "#screen-" + std::to_string(blue_screen));
     const Picture picture = read_png(shot);
     ASSERT_EQ(picture.width, 1000u) << "no screenshot at " << shot;
     ASSERT_EQ(picture.height, 2400u);
-    // The first screen is drawn: its VGA blue (00 00 AA) fills much of the page.
+    // That screen is drawn: its VGA blue (00 00 AA) fills much of the page.
     std::size_t blue = 0;
     for (std::size_t at = 0; at + 2 < picture.rgb.size(); at += 3)
         blue +=

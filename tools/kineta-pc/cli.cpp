@@ -67,7 +67,7 @@ int launcher_main(int argc, const char* const* argv, std::ostream& out, std::ost
     auto* run = app.add_subcommand("run", "Boot a PC folder and run the installation on it.");
     run->footer("Arguments after -- go to the program, as in: kineta-pc run mypc -- /debug\n"
                 "Exit status: 0 normal end, 1 failure, 2 bad input (nothing touched), 3 the key "
-                "script ran out.");
+                "script ran out, 130 interrupted (Ctrl+C).");
     run->add_option("DIR", folder,
                     "the PC folder (default: the default PC in the user's data folder)");
     run->add_flag("--once", options.once, "stop when the first program ends");
@@ -86,6 +86,19 @@ int launcher_main(int argc, const char* const* argv, std::ostream& out, std::ost
     run->add_option("--trace-devices", options.trace_devices,
                     "devices to trace, comma-separated (default: all)")
         ->needs(trace);
+    // Watching and keeping the run (docs/running.md).
+    run->add_option("--speed", options.speed,
+                    "max, or a factor of the real PC's speed (1, 4, 0.5); default: 1 in a "
+                    "terminal, max with a key script or without a terminal; F12 toggles "
+                    "fast-forward");
+    run->add_option("--screenshot", options.screenshot,
+                    "write the last screen here as a 720 x 400 PNG");
+    run->add_option("--frames", options.frames,
+                    "write every kept screen into this folder as NNNN.png");
+    run->add_option("--record", options.record,
+                    "write the terminal view here as an asciicast v2 recording");
+    run->add_option("--record-keys", options.record_keys,
+                    "write the keys typed here as a key script (for --keys-file)");
 
     const std::string_view command = own > 1 ? argv[1] : "";
     if (own > 1 && command[0] != '-' && command != "new" && command != "templates" &&
