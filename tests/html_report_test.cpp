@@ -13,6 +13,8 @@
 #include <memory>
 #include <regex>
 
+#include <unistd.h>
+
 namespace scenario {
 namespace {
 
@@ -22,13 +24,17 @@ namespace fs = std::filesystem;
 // Windows side: n (no switcher configuration), Enter (colour bars), n (no reset), Enter.
 constexpr char installation_keys[] = "Up Enter Enter n Enter n Enter";
 
-// Chromium as root needs no sandbox; a profile of its own per start, so tests that run at
-// once do not share one. Gives what it wrote to standard output.
+// Chromium, with a profile of its own per start so that tests that run at once share none,
+// and none of its own network traffic (the page must need none). Only root has to go without
+// the sandbox, which Chromium refuses to start as root with. Gives what it wrote to standard
+// output.
 std::string chromium(const TempDir& dir, const std::string& options, const std::string& url) {
-    const std::string command = "timeout 120 chromium --headless --no-sandbox --disable-gpu "
-                                "--hide-scrollbars --no-first-run --user-data-dir='" +
-                                (dir / "profile").string() + "' " + options + " '" + url +
-                                "' 2>/dev/null";
+    const std::string command =
+        std::string("timeout 120 chromium --headless --disable-gpu --hide-scrollbars "
+                    "--no-first-run --disable-background-networking --disable-component-update "
+                    "--disable-sync --disable-quic ") +
+        (geteuid() == 0 ? "--no-sandbox " : "") + "--user-data-dir='" + (dir / "profile").string() +
+        "' " + options + " '" + url + "' 2>/dev/null";
     std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
     if (!pipe) {
         ADD_FAILURE() << "cannot start: " << command;
@@ -86,7 +92,7 @@ TEST(HtmlReport, BrowserShowsTheScreensAndTheRecord) {
     EXPECT_TRUE(has(dom, "<span class=\"f4 b7\">║ The KN-TABLO32 driver is now installed."));
     EXPECT_TRUE(has(dom, "<pre class=\"vga\"><span class=\"fE b1\">╔═══"));
 
-    // The record setup wrote for NTSC CCIR, decoded beside its words.
+    // The record setup wrote for the CCIR choice, decoded beside its words.
     EXPECT_EQ(text_of(dom, "record-valid"), "yes");
     EXPECT_EQ(text_of(dom, "record-pixel-format"), "CCIR (720 pixels a line)");
     const auto& words = installed.run.report["eeprom"];
@@ -95,6 +101,20 @@ TEST(HtmlReport, BrowserShowsTheScreensAndTheRecord) {
     std::snprintf(checksum, sizeof checksum, "word 63: checksum\">%04X<",
                   words[63].get<unsigned>());
     EXPECT_TRUE(has(dom, checksum));
+
+    // The record holds only the pixels; on the template's PAL graphics card they make type 3.
+    EXPECT_EQ(text_of(dom, "record-type"), "3");
+    EXPECT_EQ(text_of(dom, "record-name"), "PAL CCIR");
+
+    // The diff of CONFIG.SYS: setup's driver line and its remark added after the template's
+    // last lines, which stand as context.
+    const std::size_t config = dom.find("<div class=\"file-diff\" data-path=\"C:\\CONFIG.SYS\">");
+    ASSERT_NE(config, std::string::npos) << "no diff of CONFIG.SYS";
+    const std::string diff = dom.substr(config, dom.find("</div>", config) - config);
+    EXPECT_TRUE(has(diff, "<span class=\"head\">--- C:\\CONFIG.SYS</span>")) << diff;
+    EXPECT_TRUE(has(diff, "<span class=\"hunk\">@@ ")) << diff;
+    EXPECT_TRUE(has(diff, "<span> SHELL=C:\\COMMAND.COM")) << diff;
+    EXPECT_TRUE(has(diff, "<span class=\"add\">+device = C:\\KINDRV.SYS NTSC CCIR HARD")) << diff;
 
     // The Windows part: the first DDE command and the answer to the switcher question.
     EXPECT_TRUE(has(dom, "<code>[CreateGroup(Vendax Kineta)]</code> <span class=\"positive\">"));

@@ -222,20 +222,36 @@ TEST(HtmlPage, RecordDecodedBesideItsWords) {
     EXPECT_EQ(fact(html_page(base_report()), "record-valid"), "(none)");
 }
 
-TEST(HtmlPage, RecordFactsOfTheSummaryWhenItHasThem) {
+TEST(HtmlPage, RecordWordsDecodedAndTheSummaryAddsTheBoardSet) {
     Json report = base_report();
     report["eeprom"] = record_words(0x0102);
     report["summary"] = {{"record",
                           {{"valid", true},
-                           {"type", 9},
+                           {"pixel", "square"},
+                           {"standard", "NTSC"},
+                           {"type", 1},
                            {"name", "NTSC Square Pixels"},
                            {"pixel_format", "640 x 480"},
                            {"words", record_words(0x0102)}}}};
     const std::string page = html_page(report);
     EXPECT_EQ(fact(page, "record-valid"), "yes");
+    EXPECT_EQ(fact(page, "record-pixel-format"), "square pixels (640 pixels a line)");
+    EXPECT_EQ(fact(page, "record-standard"), "NTSC (from the graphics card)");
+    EXPECT_EQ(fact(page, "record-type"), "1");
     EXPECT_EQ(fact(page, "record-name"), "NTSC Square Pixels");
-    EXPECT_EQ(fact(page, "record-pixel-format"), "640 x 480");
-    EXPECT_EQ(fact(page, "record-type"), "0009");
+    EXPECT_EQ(fact(page, "record-picture"), "640 x 480");
+
+    // Without a graphics card the summary knows no standard and no choice.
+    report["summary"]["record"]["standard"] = nullptr;
+    report["summary"]["record"]["type"] = nullptr;
+    report["summary"]["record"]["pixel_format"] = nullptr;
+    report["summary"]["record"]["name"] = "Square Pixels";
+    const std::string bare = html_page(report);
+    EXPECT_EQ(fact(bare, "record-name"), "Square Pixels");
+    for (const char* id : {"record-standard", "record-type", "record-picture"}) {
+        SCOPED_TRACE(id);
+        EXPECT_EQ(fact(bare, id), "(none)");
+    }
 }
 
 TEST(HtmlPage, DiffLinesMarkedAndDosLineEndsHidden) {

@@ -38,18 +38,18 @@ std::vector<Fact> decode(const std::vector<unsigned>& words) {
     };
 }
 
-// The facts the report's summary already gives, as it names them.
-std::vector<Fact> summary_facts(const Json& record) {
-    std::vector<Fact> facts;
-    if (const auto valid = record.find("valid"); valid != record.end() && valid->is_boolean())
-        facts.push_back({"Valid", valid->get<bool>() ? "yes" : "no", "record-valid"});
+// What the report's summary adds: the board-set choice the record makes with the graphics
+// card's video standard, which the words alone do not tell.
+void add_summary_facts(std::vector<Fact>& facts, const Json& record) {
+    if (const std::string standard = text_field(record, "standard"); !standard.empty())
+        facts.push_back(
+            {"Video standard", standard + " (from the graphics card)", "record-standard"});
     if (const long long type = number_field(record, "type", -1); type >= 0)
-        facts.push_back({"Board-set type", hex4(static_cast<unsigned>(type)), "record-type"});
+        facts.push_back({"Board-set type", std::to_string(type), "record-type"});
     if (const std::string name = text_field(record, "name"); !name.empty())
         facts.push_back({"Board set", name, "record-name"});
-    if (const std::string format = text_field(record, "pixel_format"); !format.empty())
-        facts.push_back({"Pixel format", format, "record-pixel-format"});
-    return facts;
+    if (const std::string size = text_field(record, "pixel_format"); !size.empty())
+        facts.push_back({"Picture", size, "record-picture"});
 }
 
 std::vector<unsigned> words_of(const Json& list) {
@@ -81,8 +81,8 @@ void record_section(std::string& out, const Json& report) {
         out += "\n</section>\n";
         return;
     }
-    const std::vector<Fact> facts =
-        record.is_object() && !record.empty() ? summary_facts(record) : decode(words);
+    std::vector<Fact> facts = decode(words);
+    if (record.is_object()) add_summary_facts(facts, record);
     out += "<table class=\"facts\" id=\"record-facts\">\n";
     for (const Fact& fact : facts)
         out += "<tr><th>" + escape(fact.name) + "</th><td id=\"" + fact.id + "\">" +
