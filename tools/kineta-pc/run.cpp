@@ -7,12 +7,14 @@
 #include "platform/dos/system.h"
 #include "tools/kineta-pc/boot_screen.h"
 #include "tools/kineta-pc/disk_changes.h"
+#include "tools/kineta-pc/folder_files.h"
 #include "tools/kineta-pc/front_end.h"
 #include "tools/kineta-pc/machine_file.h"
 #include "tools/kineta-pc/pc_folder.h"
 #include "tools/kineta-pc/programs.h"
 #include "tools/kineta-pc/report.h"
 
+#include <cctype>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -197,13 +199,26 @@ int boot_and_run(const RunOptions& options, pc::Machine& machine, const pc::Vga&
 
 } // namespace
 
+void check_destinations(const RunOptions& options) {
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(options.folder, error)) {
+        const std::string name = entry.path().filename().string();
+        const bool drive = name.size() == 1 && std::isalpha(static_cast<unsigned char>(name[0]));
+        if (!drive && name != "nvram") continue;
+        if (const auto problem = folder_problem(options.folder, name)) throw InputError(*problem);
+    }
+    check_writable(options.screen, "--screen");
+    check_writable(options.report, "--report");
+    for (const auto& [option, path] : options.outputs)
+        check_writable(path, option.c_str());
+}
+
 int run_pc(const RunOptions& options, std::ostream& out, std::ostream& err) {
     // Everything is read and checked before the PC folder is touched.
     require_pc_folder(options.folder);
     const auto keys = read_keys(options);
     const MachineFile file = read_machine_file(options.folder / machine_file_name);
-    check_writable(options.screen, "--screen");
-    check_writable(options.report, "--report");
+    check_destinations(options);
     check_writable(options.screenshot, "--screenshot");
     check_writable(options.record, "--record");
     check_writable(options.record_keys, "--record-keys");
@@ -250,8 +265,15 @@ int run_pc(const RunOptions& options, std::ostream& out, std::ostream& err) {
     }
     front_end.finish(summary);
 
-    // The cards' memory first: it is what the next run needs, the files are for reading.
-    context.save();
+    // The cards' memory first: it is what the next run needs, the files are for reading. A
+    // failed save still leaves the report, which says so.
+    try {
+        context.save();
+    } catch (const std::exception& failure) {
+        summary.nvram_error = failure.what();
+        err << "kineta-pc: the cards' memory was not saved: " << failure.what() << "\n";
+        status = exit_failure;
+    }
     if (options.screen)
         write_file(*options.screen, screen_file_text(conio::screen_text(vga)), "screen");
     if (options.report)
