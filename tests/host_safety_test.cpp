@@ -18,8 +18,8 @@ struct Hostile {
     const char* name;
     // Puts the hostile entry into the PC folder `pc`; `outside` is a folder beside it.
     std::function<void(const fs::path& pc, const fs::path& outside)> plant;
-    int status;              // 0: the run goes on without touching anything outside
-    const char* message;     // what the one line on stderr says, when the run stops
+    int status;          // 0: the run goes on without touching anything outside
+    const char* message; // what the one line on stderr says, when the run stops
 };
 
 void fifo(const fs::path& path) {
@@ -63,8 +63,9 @@ const Hostile hostile[] = {
     {"SETUP.EXE is a link to /dev/zero",
      [](const fs::path& pc, const fs::path&) { link("/dev/zero", pc / "A" / "SETUP.EXE"); }, 2,
      "SETUP.EXE: is a link that leads out of the PC folder"},
-    {"SETUP.EXE is a pipe", [](const fs::path& pc, const fs::path&) { fifo(pc / "A" / "SETUP.EXE"); },
-     2, "SETUP.EXE: is not a regular file"},
+    {"SETUP.EXE is a pipe",
+     [](const fs::path& pc, const fs::path&) { fifo(pc / "A" / "SETUP.EXE"); }, 2,
+     "SETUP.EXE: is not a regular file"},
     {"SETUP.EXE is a folder",
      [](const fs::path& pc, const fs::path&) {
          fs::remove(pc / "A" / "SETUP.EXE");

@@ -31,7 +31,8 @@ std::string open_problem(int error) {
 
 Fd folder_root(const std::filesystem::path& folder) {
     Fd root = dos::beneath::open_folder(folder.string());
-    if (!root) throw FolderFileError(folder.string() + ": cannot be opened: " + std::strerror(errno));
+    if (!root)
+        throw FolderFileError(folder.string() + ": cannot be opened: " + std::strerror(errno));
     return root;
 }
 
@@ -43,8 +44,8 @@ void make_folders(int root, const std::filesystem::path& folder, const std::stri
         const auto parent = dos::beneath::parent(root, upto);
         if (!parent) throw FolderFileError(shown(folder, upto) + ": " + open_problem(errno));
         if (::mkdirat(parent->dir.get(), parent->name.c_str(), 0755) != 0 && errno != EEXIST)
-            throw std::runtime_error(shown(folder, upto) + ": cannot be made: " +
-                                  std::strerror(errno));
+            throw std::runtime_error(shown(folder, upto) +
+                                     ": cannot be made: " + std::strerror(errno));
     }
 }
 
@@ -67,7 +68,7 @@ std::optional<Opened> open_regular(const std::filesystem::path& folder,
         if (errno == ENOENT) return std::nullopt;
         throw FolderFileError(shown(folder, relative) + ": " + open_problem(errno));
     }
-    struct stat info{};
+    struct stat info {};
     if (::fstat(fd.get(), &info) != 0)
         throw FolderFileError(shown(folder, relative) + ": " + std::strerror(errno));
     if (S_ISDIR(info.st_mode))
@@ -93,8 +94,7 @@ std::optional<std::string> read_folder_file(const std::filesystem::path& folder,
     if (!opened) return std::nullopt;
     if (opened->size > max_size)
         throw FolderFileError(shown(folder, relative) + ": holds " + std::to_string(opened->size) +
-                              " bytes, more than the " + std::to_string(max_size) +
-                              " it can hold");
+                              " bytes, more than the " + std::to_string(max_size) + " it can hold");
     // One byte more than the size: a file that grows while it is read is found.
     std::string bytes(static_cast<std::size_t>(opened->size) + 1, '\0');
     std::size_t got = 0;
@@ -102,14 +102,14 @@ std::optional<std::string> read_folder_file(const std::filesystem::path& folder,
         const ssize_t n = ::read(opened->fd.get(), bytes.data() + got, bytes.size() - got);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0)
-            throw FolderFileError(shown(folder, relative) + ": cannot be read: " +
-                                  std::strerror(errno));
+            throw FolderFileError(shown(folder, relative) +
+                                  ": cannot be read: " + std::strerror(errno));
         if (n == 0) break;
         got += static_cast<std::size_t>(n);
     }
     if (got > max_size)
-        throw FolderFileError(shown(folder, relative) + ": grew past " +
-                              std::to_string(max_size) + " bytes while it was read");
+        throw FolderFileError(shown(folder, relative) + ": grew past " + std::to_string(max_size) +
+                              " bytes while it was read");
     bytes.resize(got);
     return bytes;
 }
@@ -131,9 +131,8 @@ void write_folder_file(const std::filesystem::path& folder, const std::string& r
         return std::runtime_error(shown(folder, relative) + ": " + what + ": " + reason);
     };
     {
-        const Fd out{
-            ::openat(dir, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                     0644)};
+        const Fd out{::openat(dir, temporary.c_str(),
+                              O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644)};
         if (!out) throw failed("cannot be written");
         std::size_t done = 0;
         while (done < bytes.size()) {
