@@ -231,8 +231,9 @@ void check_destinations(const RunOptions& options) {
     }
     check_writable(options.screen, "--screen");
     check_writable(options.report, "--report");
-    for (const auto& [option, path] : options.outputs)
-        check_writable(path, option.c_str());
+    check_writable(options.screenshot, "--screenshot");
+    check_writable(options.record, "--record");
+    check_writable(options.record_keys, "--record-keys");
 }
 
 int run_pc(const RunOptions& options, std::ostream& out, std::ostream& err) {
@@ -241,9 +242,6 @@ int run_pc(const RunOptions& options, std::ostream& out, std::ostream& err) {
     const auto keys = read_keys(options);
     const MachineFile file = read_machine_file(options.folder / machine_file_name);
     check_destinations(options);
-    check_writable(options.screenshot, "--screenshot");
-    check_writable(options.record, "--record");
-    check_writable(options.record_keys, "--record-keys");
     FrontEndOptions front_options = front_end_options(options, keys);
     if (options.screenshot || options.frames) conio::console_font(); // a missing font stops here
     check_folder(options.frames, "--frames");

@@ -45,13 +45,10 @@ struct RunOptions {
     std::optional<std::filesystem::path> record;      // the terminal view, asciicast v2
     std::optional<std::filesystem::path> record_keys; // the keys, as a key script
     WallClock* wall = nullptr;                        // tests pace on their own clock
-    // Further files the run writes at its end, as (option, path): each is checked with the
-    // others before the PC starts, so a bad one stops the run before anything changed.
-    std::vector<std::pair<std::string, std::filesystem::path>> outputs;
 };
 
 // Throws InputError naming the first destination the run could not write: the drive folders
-// and nvram/ of the PC folder, the report, the screen and every path of `outputs`.
+// and nvram/ of the PC folder, the report, the screen, the screenshot and the recordings.
 void check_destinations(const RunOptions& options);
 
 // Runs the PC: the programs' standard output goes to `out` when a key script drives the run,
