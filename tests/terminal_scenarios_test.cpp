@@ -7,8 +7,8 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
-#include <pty.h>
 #include <poll.h>
+#include <pty.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -113,8 +113,7 @@ TEST(TerminalScenario, F12FastForwardsAPacedRun) {
     TempDir dir;
     const auto pc = new_pc(dir, "pc");
     // At a hundredth of the PC's speed the boot alone would take minutes.
-    TerminalRun run({"run", pc.string(), "--speed", "0.01"}, dir.path(), "xterm-256color", 30,
-                    100);
+    TerminalRun run({"run", pc.string(), "--speed", "0.01"}, dir.path(), "xterm-256color", 30, 100);
     ASSERT_TRUE(run.wait_for("F12: fast-forward")) << run.output();
     run.type("\x1b[24~"); // F12 as xterm sends it
     EXPECT_TRUE(run.wait_for("What type of Vendax KINETA", 20)) << "fast-forward reaches setup";

@@ -16,9 +16,8 @@ namespace fs = std::filesystem;
 namespace conio {
 namespace {
 
-const fs::path fixture =
-    fs::path(__FILE__).parent_path().parent_path().parent_path() / "tests" / "fixtures" /
-    "screens" / "known.png";
+const fs::path fixture = fs::path(__FILE__).parent_path().parent_path().parent_path() / "tests" /
+                         "fixtures" / "screens" / "known.png";
 
 void put(TextPage& page, int row, int column, std::string_view text, std::uint8_t attribute) {
     for (const char c : text)
@@ -87,9 +86,7 @@ struct Picture : ::testing::Test {
     }
     void TearDown() override { fs::remove(file); }
 
-    std::uint32_t at(int x, int y) const {
-        return pixels[static_cast<std::size_t>(y * width + x)];
-    }
+    std::uint32_t at(int x, int y) const { return pixels[static_cast<std::size_t>(y * width + x)]; }
     // A cell's pixels as '#' (the text colour `fg`) and '.' (anything else), row by row.
     std::vector<std::string> cell_art(int row, int column, std::uint32_t fg) const {
         std::vector<std::string> art;
@@ -107,7 +104,8 @@ TEST_F(Picture, MatchesTheStoredPicturePixelForPixel) {
     EXPECT_EQ(width, 720);
     EXPECT_EQ(height, 400);
     // KINETA_UPDATE_FIXTURES=1 writes the picture anew (look at it before committing it).
-    if (std::getenv("KINETA_UPDATE_FIXTURES")) fs::copy_file(file, fixture, fs::copy_options::overwrite_existing);
+    if (std::getenv("KINETA_UPDATE_FIXTURES"))
+        fs::copy_file(file, fixture, fs::copy_options::overwrite_existing);
     int fixture_width = 0, fixture_height = 0;
     const auto stored = read_png(fixture, fixture_width, fixture_height);
     ASSERT_FALSE(stored.empty()) << fixture;
@@ -158,7 +156,8 @@ TEST_F(Picture, EachAttributeGivesItsPaletteColours) {
     for (int colour = 0; colour < 16; ++colour) {
         SCOPED_TRACE(colour);
         // The letter A's crossbar, row 7 of its cell, in the letter's colour.
-        EXPECT_EQ(at((2 + colour) * cell_width + 2, 4 * cell_height + 7), vga_palette[static_cast<std::size_t>(colour)]);
+        EXPECT_EQ(at((2 + colour) * cell_width + 2, 4 * cell_height + 7),
+                  vga_palette[static_cast<std::size_t>(colour)]);
         if (colour < 8) {
             EXPECT_EQ(at((2 + colour) * cell_width + 4, 5 * cell_height + 4),
                       vga_palette[static_cast<std::size_t>(colour)])

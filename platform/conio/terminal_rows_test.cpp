@@ -12,10 +12,10 @@ namespace {
 TEST(TerminalRows, TwentyFourRowsLeaveOutABareBottomEdgeElseFollowTheCursor) {
     const struct {
         const char* what;
-        const char* row25;   // what the PC's last row holds, from its first column
-        int cursor_row;      // 1-based; 0: the cursor is off
+        const char* row25; // what the PC's last row holds, from its first column
+        int cursor_row;    // 1-based; 0: the cursor is off
         int terminal_rows;
-        int first_shown;     // 0-based
+        int first_shown; // 0-based
     } cases[] = {
         {"all 25 fit", "Status text", 25, 25, 0},
         {"a taller terminal", "Status text", 25, 40, 0},

@@ -40,10 +40,11 @@ TEST(Speed, TheFactorsAndMaxAreReadOthersRefused) {
         const char* text;
         std::optional<double> speed;
     } cases[] = {
-        {"max", 0.0},     {"1", 1.0},        {"4", 4.0},       {"0.5", 0.5},
-        {"0.01", 0.01},   {"1000", 1000.0},  {"0", std::nullopt}, {"-1", std::nullopt},
-        {"2000", std::nullopt}, {"fast", std::nullopt}, {"1x", std::nullopt},
-        {"", std::nullopt}, {"MAX", std::nullopt},
+        {"max", 0.0},           {"1", 1.0},           {"4", 4.0},
+        {"0.5", 0.5},           {"0.01", 0.01},       {"1000", 1000.0},
+        {"0", std::nullopt},    {"-1", std::nullopt}, {"2000", std::nullopt},
+        {"fast", std::nullopt}, {"1x", std::nullopt}, {"", std::nullopt},
+        {"MAX", std::nullopt},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -92,7 +93,7 @@ TEST(Pacer, TimeSpentAtTheKeyboardIsNotSleptAgain) {
     TestWallClock wall;
     Pacer pacer(wall, 1);
     pacer.keep_pace(0);
-    wall.work(milliseconds(3000)); // the user thought
+    wall.work(milliseconds(3000));    // the user thought
     pacer.restart(milliseconds(150)); // the key's virtual wait counts as that thinking
     pacer.keep_pace(milliseconds(100));
     pacer.keep_pace(milliseconds(150));
