@@ -107,6 +107,7 @@ TEST(TerminalScenario, CtrlCInterruptsTheRunWithStatus130) {
     EXPECT_TRUE(has(run.output(), "(interrupted)")) << run.output();
     const auto report = read_json(dir / "r.json");
     EXPECT_EQ(report["runs"].back()["end"], "no-keys") << "the keyboard ended there";
+    EXPECT_EQ(report["summary"]["outcome"], "interrupted");
 }
 
 TEST(TerminalScenario, F12FastForwardsAPacedRun) {
