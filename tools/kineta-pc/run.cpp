@@ -7,12 +7,15 @@
 #include "platform/dos/system.h"
 #include "tools/kineta-pc/boot_screen.h"
 #include "tools/kineta-pc/disk_changes.h"
+#include "tools/kineta-pc/folder_files.h"
 #include "tools/kineta-pc/front_end.h"
 #include "tools/kineta-pc/machine_file.h"
 #include "tools/kineta-pc/pc_folder.h"
 #include "tools/kineta-pc/programs.h"
 #include "tools/kineta-pc/report.h"
+#include "tools/kineta-pc/summary.h"
 
+#include <cctype>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -133,7 +136,9 @@ int boot_and_run(const RunOptions& options, pc::Machine& machine, const pc::Vga&
     bool more_boots = true;
     while (more_boots) {
         if (summary.boots == max_boots) {
-            err << "kineta-pc: the PC restarted at each of " << max_boots << " boots; stopped\n";
+            summary.failure = "the PC restarted at each of " + std::to_string(max_boots) + " boots";
+            summary.restart_loop = true;
+            err << "kineta-pc: " << *summary.failure << "; stopped\n";
             status = exit_failure;
             break;
         }
@@ -165,8 +170,9 @@ int boot_and_run(const RunOptions& options, pc::Machine& machine, const pc::Vga&
             if (options.once) break;
             if (outcome.end == End::Exec && outcome.exec) {
                 if (programs == max_programs_per_boot) {
-                    err << "kineta-pc: " << max_programs_per_boot
-                        << " programs replaced each other in one boot; stopped\n";
+                    summary.failure = std::to_string(max_programs_per_boot) +
+                                      " programs replaced each other in one boot";
+                    err << "kineta-pc: " << *summary.failure << "; stopped\n";
                     status = exit_failure;
                     break;
                 }
@@ -195,18 +201,47 @@ int boot_and_run(const RunOptions& options, pc::Machine& machine, const pc::Vga&
     return status;
 }
 
+// The files the run writes, by kind, with absolute paths.
+std::vector<std::pair<std::string, std::string>> written_outputs(const RunOptions& options) {
+    std::vector<std::pair<std::string, std::string>> outputs;
+    auto add = [&](const char* kind, const std::optional<fs::path>& path) {
+        std::error_code error;
+        if (path)
+            outputs.emplace_back(kind, fs::absolute(*path, error).lexically_normal().string());
+    };
+    add("report", options.report);
+    add("screen", options.screen);
+    add("trace", options.trace);
+    add("screenshot", options.screenshot);
+    add("frames", options.frames);
+    add("recording", options.record);
+    add("keys", options.record_keys);
+    return outputs;
+}
+
 } // namespace
+
+void check_destinations(const RunOptions& options) {
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(options.folder, error)) {
+        const std::string name = entry.path().filename().string();
+        const bool drive = name.size() == 1 && std::isalpha(static_cast<unsigned char>(name[0]));
+        if (!drive && name != "nvram") continue;
+        if (const auto problem = folder_problem(options.folder, name)) throw InputError(*problem);
+    }
+    check_writable(options.screen, "--screen");
+    check_writable(options.report, "--report");
+    check_writable(options.screenshot, "--screenshot");
+    check_writable(options.record, "--record");
+    check_writable(options.record_keys, "--record-keys");
+}
 
 int run_pc(const RunOptions& options, std::ostream& out, std::ostream& err) {
     // Everything is read and checked before the PC folder is touched.
     require_pc_folder(options.folder);
     const auto keys = read_keys(options);
     const MachineFile file = read_machine_file(options.folder / machine_file_name);
-    check_writable(options.screen, "--screen");
-    check_writable(options.report, "--report");
-    check_writable(options.screenshot, "--screenshot");
-    check_writable(options.record, "--record");
-    check_writable(options.record_keys, "--record-keys");
+    check_destinations(options);
     FrontEndOptions front_options = front_end_options(options, keys);
     if (options.screenshot || options.frames) conio::console_font(); // a missing font stops here
     check_folder(options.frames, "--frames");
@@ -240,6 +275,7 @@ int run_pc(const RunOptions& options, std::ostream& out, std::ostream& err) {
     } catch (const std::exception& failure) {
         // What ran until then is still reported.
         err << "kineta-pc: " << failure.what() << "\n";
+        summary.failure = failure.what();
         status = exit_failure;
     }
     summary.virtual_ns = machine.clock().now();
@@ -250,13 +286,26 @@ int run_pc(const RunOptions& options, std::ostream& out, std::ostream& err) {
     }
     front_end.finish(summary);
 
-    // The cards' memory first: it is what the next run needs, the files are for reading.
-    context.save();
+    // The cards' memory first: it is what the next run needs, the files are for reading. A
+    // failed save still leaves the report, which says so.
+    try {
+        context.save();
+    } catch (const std::exception& failure) {
+        summary.nvram_error = failure.what();
+        err << "kineta-pc: the cards' memory was not saved: " << failure.what() << "\n";
+        status = exit_failure;
+    }
     if (options.screen)
         write_file(*options.screen, screen_file_text(conio::screen_text(vga)), "screen");
-    if (options.report)
-        write_file(*options.report, report_json(summary, &context).dump(2) + "\n", "report");
+    const Summary facts =
+        summarize(summary, machine_facts(machine), options.folder, written_outputs(options));
+    if (options.report) {
+        nlohmann::ordered_json report = report_json(summary, &context);
+        report["summary"] = summary_json(facts);
+        write_file(*options.report, report.dump(2) + "\n", "report");
+    }
     write_pictures(options, summary, vga);
+    if (!options.quiet) err << summary_text(facts);
     return status;
 }
 

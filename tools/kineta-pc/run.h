@@ -34,6 +34,7 @@ struct RunOptions {
     std::optional<std::filesystem::path> trace;     // device trace
     std::string trace_devices;                      // comma-separated; empty: all
     std::vector<std::string> args;                  // the program's arguments
+    bool quiet = false;                             // no summary on standard error
     // Use the terminal as keyboard and screen when there is no key script and stdin and
     // stdout are terminals.
     bool allow_terminal = true;
@@ -45,6 +46,10 @@ struct RunOptions {
     std::optional<std::filesystem::path> record_keys; // the keys, as a key script
     WallClock* wall = nullptr;                        // tests pace on their own clock
 };
+
+// Throws InputError naming the first destination the run could not write: the drive folders
+// and nvram/ of the PC folder, the report, the screen, the screenshot and the recordings.
+void check_destinations(const RunOptions& options);
 
 // Runs the PC: the programs' standard output goes to `out` when a key script drives the run,
 // messages to `err`. Gives kineta-pc's exit status.
