@@ -3,7 +3,7 @@
 
 PACKAGES := cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev \
             libncurses-dev libtomlplusplus-dev libcli11-dev nlohmann-json3-dev \
-            clang-format
+            libpng-dev zlib1g-dev console-data asciinema clang-format
 BUILD    ?= build
 TYPE     ?= RelWithDebInfo
 CMAKE_FLAGS ?=

@@ -193,5 +193,30 @@ TEST(WindowsScenario, KeysRunningOutInADialog) {
     EXPECT_TRUE(dialogs[0]["result"].is_null());
 }
 
+// A PC folder holding a host library under the module's name, where the search finds it before
+// the installation disk: the run refuses it without running any of it, says why in the report,
+// and the setup program stops as it does without SETUPAUX.
+TEST(WindowsScenario, AHostLibraryOnTheDiskIsNoModule) {
+    TempDir dir;
+    const fs::path pc = new_pc(dir, "pc");
+    write_file(pc / "C" / "WINDOWS" / "SETUPAUX.DLL", read_file(KINETA_HOSTILE_MODULE));
+    const fs::path marker = dir / "marker";
+    const Result result =
+        kineta_pc({"run", pc.string(), "--start", "C:\\WINDOWS\\WIN.COM", "--keys", "Enter",
+                   "--report", (dir / "report.json").string(), "--", "A:\\VDXSETUP.EXE"},
+                  dir.path(), {{"KINETA_MARKER", marker.string()}});
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_FALSE(fs::exists(marker)) << "host code from the PC folder ran";
+    const nlohmann::json report = read_json(dir / "report.json");
+    const auto modules = events(report, "module");
+    ASSERT_EQ(modules.size(), 1u) << report["windows"].dump(1);
+    EXPECT_EQ(modules[0]["path"], "C:\\WINDOWS\\SETUPAUX.DLL");
+    EXPECT_EQ(modules[0]["loaded"], false);
+    EXPECT_EQ(modules[0]["error"], "not a Windows module: not a module of this build");
+    const auto boxes = events(report, "message_box");
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0]["text"], "Cannot load SETUPAUX.DLL.");
+}
+
 } // namespace
 } // namespace scenario

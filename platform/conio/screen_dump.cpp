@@ -300,19 +300,40 @@ std::string cp437_to_utf8(std::uint8_t byte) {
     return out;
 }
 
+TextPage text_page(const pc::Vga& vga) {
+    TextPage page;
+    for (int row = 0; row < pc::Vga::rows; ++row)
+        for (int column = 0; column < pc::Vga::columns; ++column)
+            page.cells[static_cast<std::size_t>(row * pc::Vga::columns + column)] =
+                vga.cell(row, column);
+    if (const auto at = vga.cursor()) {
+        page.cursor_row = at->row;
+        page.cursor_column = at->column;
+    }
+    return page;
+}
+
 std::vector<std::string> screen_text(const pc::Vga& vga) {
+    return screen_text(text_page(vga));
+}
+
+std::vector<std::string> screen_attrs(const pc::Vga& vga) {
+    return screen_attrs(text_page(vga));
+}
+
+std::vector<std::string> screen_text(const TextPage& page) {
     std::vector<std::string> lines;
     lines.reserve(pc::Vga::rows);
     for (int row = 0; row < pc::Vga::rows; ++row) {
         std::string line;
         for (int column = 0; column < pc::Vga::columns; ++column)
-            append_utf8(line, cp437_unicode[vga.cell(row, column).character]);
+            append_utf8(line, cp437_unicode[page.at(row, column).character]);
         lines.push_back(std::move(line));
     }
     return lines;
 }
 
-std::vector<std::string> screen_attrs(const pc::Vga& vga) {
+std::vector<std::string> screen_attrs(const TextPage& page) {
     static constexpr char hex[] = "0123456789ABCDEF";
     std::vector<std::string> lines;
     lines.reserve(pc::Vga::rows);
@@ -320,7 +341,7 @@ std::vector<std::string> screen_attrs(const pc::Vga& vga) {
         std::string line;
         line.reserve(2 * pc::Vga::columns);
         for (int column = 0; column < pc::Vga::columns; ++column) {
-            const std::uint8_t a = vga.cell(row, column).attribute;
+            const std::uint8_t a = page.at(row, column).attribute;
             line += hex[a >> 4];
             line += hex[a & 0x0F];
         }

@@ -6,7 +6,9 @@
 #include <algorithm>
 #include <clocale>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <stdexcept>
 
 #include <langinfo.h>
@@ -109,10 +111,28 @@ bool Terminal::available() {
     return isatty(STDIN_FILENO) && isatty(STDOUT_FILENO);
 }
 
+int first_shown_row(const pc::Vga& vga, int terminal_rows) {
+    const int hidden = pc::Vga::rows - std::clamp(terminal_rows, 1, pc::Vga::rows);
+    if (hidden == 0) return 0;
+    if (hidden == 1) {
+        bool only_edge = true;
+        for (int column = 0; column < pc::Vga::columns && only_edge; ++column) {
+            const std::uint8_t c = vga.cell(pc::Vga::rows - 1, column).character;
+            only_edge = c == ' ' || c == 0 || (c >= 0xB3 && c <= 0xDA);
+        }
+        if (only_edge) return 0;
+    }
+    const auto at = vga.cursor();
+    if (!at) return 0;
+    return std::clamp(at->row - (pc::Vga::rows - hidden) + 1, 0, hidden);
+}
+
 struct Terminal::Screen {
     SCREEN* screen = nullptr;
     int colours = 0;
     int pairs = 0;
+    std::deque<dos::Key> typed; // keys for the PC typed while it was not waiting
+    std::string status;
 };
 
 Terminal::Terminal(const pc::Vga& vga) : vga_(vga), screen_(std::make_unique<Screen>()) {
@@ -121,9 +141,24 @@ Terminal::Terminal(const pc::Vga& vga) : vga_(vga), screen_(std::make_unique<Scr
     // none (a bare "C" locale, as in many containers).
     if (std::strcmp(nl_langinfo(CODESET), "UTF-8") != 0) std::setlocale(LC_CTYPE, "C.UTF-8");
     if (!available()) throw std::runtime_error("standard input and output are not a terminal");
+    const char* term = std::getenv("TERM");
+    const std::string name = term && *term ? term : "unset";
+    const std::string advice = "; use a terminal that can (such as TERM=xterm-256color), or "
+                               "drive the run with a key script (--keys)";
     screen_->screen = newterm(nullptr, stdout, stdin);
-    if (!screen_->screen) throw std::runtime_error("the terminal cannot be driven (TERM?)");
+    if (!screen_->screen)
+        throw std::runtime_error("the terminal (TERM=" + name + ") is not known" + advice);
     set_term(screen_->screen);
+    // Without cursor addressing (a "dumb" terminal) the screen could only come out garbled.
+    const char* move_cursor = tigetstr(const_cast<char*>("cup"));
+    if (!move_cursor || move_cursor == reinterpret_cast<char*>(-1)) {
+        endwin();
+        delscreen(screen_->screen);
+        screen_->screen = nullptr;
+        throw std::runtime_error("the terminal (TERM=" + name +
+                                 ") cannot place its cursor, so it cannot show the PC's screen" +
+                                 advice);
+    }
     raw(); // Ctrl+C comes as a key, so the terminal is always given back
     noecho();
     nonl();
@@ -162,10 +197,14 @@ Terminal::~Terminal() {
 
 namespace {
 
+// The PC's 25 rows fit in 24 (see first_shown_row).
+constexpr int least_rows = pc::Vga::rows - 1;
+constexpr int f12 = KEY_F(12);
+
 bool too_small() {
     int rows = 0, columns = 0;
     getmaxyx(stdscr, rows, columns);
-    return rows < pc::Vga::rows || columns < pc::Vga::columns;
+    return rows < least_rows || columns < pc::Vga::columns;
 }
 
 void show_too_small() {
@@ -175,7 +214,7 @@ void show_too_small() {
     attrset(A_NORMAL);
     char text[160];
     std::snprintf(text, sizeof text,
-                  "The PC's screen needs 80 x 25; this terminal is %d x %d. Make it bigger, or "
+                  "The PC's screen needs 80 x 24; this terminal is %d x %d. Make it bigger, or "
                   "press q to quit.",
                   columns, rows);
     // Word-wrapped within the width there is.
@@ -205,7 +244,12 @@ void Terminal::show() {
         show_too_small();
         return;
     }
-    for (int row = 0; row < pc::Vga::rows; ++row) {
+    int lines = 0, columns = 0;
+    getmaxyx(stdscr, lines, columns);
+    const int shown = std::min(lines, pc::Vga::rows);
+    const int first = first_shown_row(vga_, lines);
+    for (int line = 0; line < shown; ++line) {
+        const int row = first + line;
         for (int column = 0; column < pc::Vga::columns; ++column) {
             const auto cell = vga_.cell(row, column);
             const TerminalStyle style =
@@ -214,34 +258,74 @@ void Terminal::show() {
             const short pair = style.colour ? static_cast<short>(style.pair) : 0;
             if (!style.colour && (cell.attribute & 0x70) != 0) attributes |= A_REVERSE;
             const wchar_t text[2] = {static_cast<wchar_t>(cp437_unicode[cell.character]), 0};
-            cchar_t shown;
-            setcchar(&shown, text, attributes, pair, nullptr);
-            mvadd_wch(row, column, &shown);
+            cchar_t glyph;
+            setcchar(&glyph, text, attributes, pair, nullptr);
+            mvadd_wch(line, column, &glyph);
         }
     }
-    if (const auto at = vga_.cursor()) {
+    if (lines > pc::Vga::rows) {
+        attrset(A_DIM);
+        mvaddnstr(pc::Vga::rows, 0, screen_->status.c_str(), columns);
+        clrtoeol();
+        attrset(A_NORMAL);
+    }
+    const auto at = vga_.cursor();
+    if (at && at->row >= first && at->row < first + shown) {
         curs_set(1);
-        move(at->row, at->column);
+        move(at->row - first, at->column);
     } else {
         curs_set(0);
     }
     refresh();
 }
 
+void Terminal::set_status(std::string text) {
+    screen_->status = std::move(text);
+}
+
+std::optional<dos::Key> Terminal::take(int got, unsigned code) {
+    const bool function_key = got == KEY_CODE_YES;
+    if (function_key && code == KEY_RESIZE) return std::nullopt;
+    if (!function_key && code == ctrl_c) {
+        interrupted_ = true;
+        return std::nullopt;
+    }
+    if (function_key && static_cast<int>(code) == f12) {
+        fast_forward_ = !fast_forward_;
+        return std::nullopt;
+    }
+    return terminal_key(static_cast<int>(code), function_key);
+}
+
+void Terminal::poll() {
+    nodelay(stdscr, TRUE);
+    for (;;) {
+        wint_t code = 0;
+        const int got = get_wch(&code);
+        if (got == ERR) break;
+        if (auto key = take(got, code); key && !too_small()) screen_->typed.push_back(*key);
+    }
+    nodelay(stdscr, FALSE);
+}
+
 std::optional<dos::Key> Terminal::next() {
     for (;;) {
+        if (interrupted_) return std::nullopt;
+        if (!screen_->typed.empty()) {
+            const dos::Key key = screen_->typed.front();
+            screen_->typed.pop_front();
+            return key;
+        }
         show();
         wint_t code = 0;
         const int got = get_wch(&code);
         if (got == ERR) return std::nullopt; // the terminal went away
-        const bool function_key = got == KEY_CODE_YES;
-        if (function_key && code == KEY_RESIZE) continue;
-        if (!function_key && code == ctrl_c) return std::nullopt;
-        if (too_small()) {
-            if (!function_key && (code == 'q' || code == 'Q')) return std::nullopt;
-            continue;
+        if (too_small() && got != KEY_CODE_YES && (code == 'q' || code == 'Q')) {
+            interrupted_ = true;
+            return std::nullopt;
         }
-        if (auto key = terminal_key(static_cast<int>(code), function_key)) return key;
+        auto key = take(got, code);
+        if (key && !too_small()) return key;
     }
 }
 

@@ -36,39 +36,24 @@ constexpr std::uint16_t word_of(int v) {
     return static_cast<std::uint16_t>(v);
 }
 
-// The icon every item gets: a program window, 32 x 32, 16 colours. Its header is the 3.1
-// cursor-shape header; the planes are the AND mask (1 bit) and the colour plane (4 bits).
-constexpr std::size_t icon_header = 12, and_plane = 32 * 32 / 8, xor_plane = 32 * 32 / 2;
+constexpr std::size_t icon_size = 32;
 
-void icon(Writer& w, std::size_t& header, std::size_t& and_at, std::size_t& xor_at) {
-    header = w.at();
-    w.word(0); // hot spot
-    w.word(0);
-    w.word(32); // width, height
-    w.word(32);
-    w.word(4); // bytes per AND row
-    w.byte(1); // planes
-    w.byte(4); // bits per pixel
-    and_at = w.at();
-    for (int row = 0; row < 32; ++row)
-        for (int b = 0; b < 4; ++b)
-            w.byte(row < 2 || row > 29 ? 0xFF : (b == 0 ? 0xC0 : b == 3 ? 0x03 : 0x00));
-    xor_at = w.at();
-    for (int row = 0; row < 32; ++row)
-        for (int col = 0; col < 32; col += 2) {
-            auto colour = [&](int c) -> std::uint8_t {
-                if (row < 2 || row > 29 || c < 2 || c > 29) return 0x0;
-                if (row < 7) return 0x1; // blue title bar
-                if (row == 7 || c == 2 || c == 29 || row == 29) return 0x0;
-                return 0xF; // white client area
-            };
-            w.byte(static_cast<std::uint8_t>(colour(col) << 4 | colour(col + 1)));
-        }
+void put(std::vector<unsigned char>& to, std::uint16_t v) {
+    to.push_back(static_cast<unsigned char>(v & 0xFF));
+    to.push_back(static_cast<unsigned char>(v >> 8));
 }
 
 struct Reader {
     std::span<const unsigned char> bytes;
     bool ok = true;
+    std::vector<unsigned char> block(std::size_t offset, std::size_t size) {
+        if (offset > bytes.size() || size > bytes.size() - offset) {
+            ok = false;
+            return {};
+        }
+        return {bytes.begin() + static_cast<std::ptrdiff_t>(offset),
+                bytes.begin() + static_cast<std::ptrdiff_t>(offset + size)};
+    }
     std::uint16_t word(std::size_t offset) {
         if (offset + 2 > bytes.size()) {
             ok = false;
@@ -93,6 +78,37 @@ struct Reader {
 };
 
 } // namespace
+
+GroupIcon program_icon() {
+    // Its header is the 3.1 cursor-shape header; the planes are the AND mask (1 bit) and the
+    // colour plane (4 bits).
+    GroupIcon icon;
+    put(icon.header, 0); // hot spot
+    put(icon.header, 0);
+    put(icon.header, icon_size); // width, height
+    put(icon.header, icon_size);
+    put(icon.header, icon_size / 8); // bytes per AND row
+    icon.header.push_back(1);        // planes
+    icon.header.push_back(4);        // bits per pixel
+    for (std::size_t row = 0; row < icon_size; ++row)
+        for (std::size_t b = 0; b < icon_size / 8; ++b)
+            icon.and_plane.push_back(row < 2 || row > 29 ? 0xFF
+                                     : b == 0            ? 0xC0
+                                     : b == 3            ? 0x03
+                                                         : 0x00);
+    for (std::size_t row = 0; row < icon_size; ++row)
+        for (std::size_t col = 0; col < icon_size; col += 2) {
+            auto colour = [&](std::size_t c) -> std::uint8_t {
+                if (row < 2 || row > 29 || c < 2 || c > 29) return 0x0;
+                if (row < 7) return 0x1; // blue title bar
+                if (row == 7 || c == 2 || c == 29 || row == 29) return 0x0;
+                return 0xF; // white client area
+            };
+            icon.xor_plane.push_back(
+                static_cast<unsigned char>(colour(col) << 4 | colour(col + 1)));
+        }
+    return icon;
+}
 
 std::uint16_t group_sum(std::span<const unsigned char> bytes) {
     std::uint16_t sum = 0;
@@ -137,20 +153,21 @@ std::vector<unsigned char> write_group(const Group& g) {
         w.put_word(record + 0, word_of(item.x));
         w.put_word(record + 2, word_of(item.y));
         w.put_word(record + 4, item.icon_index);
-        w.put_word(record + 6, static_cast<std::uint16_t>(icon_header));
-        w.put_word(record + 8, static_cast<std::uint16_t>(and_plane));
-        w.put_word(record + 10, static_cast<std::uint16_t>(xor_plane));
+        w.put_word(record + 6, static_cast<std::uint16_t>(item.icon.header.size()));
+        w.put_word(record + 8, static_cast<std::uint16_t>(item.icon.and_plane.size()));
+        w.put_word(record + 10, static_cast<std::uint16_t>(item.icon.xor_plane.size()));
         w.put_word(record + grp::item_name, static_cast<std::uint16_t>(w.at()));
         w.text(item.name);
         w.put_word(record + grp::item_command, static_cast<std::uint16_t>(w.at()));
         w.text(item.command);
         w.put_word(record + grp::item_icon_path, static_cast<std::uint16_t>(w.at()));
         w.text(item.icon_path);
-        std::size_t header = 0, and_at = 0, xor_at = 0;
-        icon(w, header, and_at, xor_at);
-        w.put_word(record + 12, static_cast<std::uint16_t>(header));
-        w.put_word(record + 14, static_cast<std::uint16_t>(and_at));
-        w.put_word(record + 16, static_cast<std::uint16_t>(xor_at));
+        const std::pair<std::size_t, const std::vector<unsigned char>*> planes[] = {
+            {12, &item.icon.header}, {14, &item.icon.and_plane}, {16, &item.icon.xor_plane}};
+        for (const auto& [field, plane] : planes) {
+            w.put_word(record + field, static_cast<std::uint16_t>(w.at()));
+            w.raw(plane->data(), plane->size());
+        }
     }
     const std::size_t group_size = w.at();
     w.put_word(grp::size, static_cast<std::uint16_t>(group_size));
@@ -197,7 +214,9 @@ std::optional<Group> read_group(std::span<const unsigned char> bytes) {
     if (bytes.size() < grp::slots || std::memcmp(bytes.data(), "PMCC", 4) != 0) return std::nullopt;
     Reader r{bytes};
     const std::size_t size = r.word(grp::size);
-    if (size > bytes.size()) return std::nullopt;
+    if (size > bytes.size() || size < grp::slots) return std::nullopt;
+    // Program Manager takes a group whose checksum is wrong for a damaged one.
+    if (group_sum(bytes.first(size)) != 0) return std::nullopt;
     Group g;
     g.show = r.word(8);
     g.left = static_cast<std::int16_t>(r.word(10));
@@ -222,6 +241,9 @@ std::optional<Group> read_group(std::span<const unsigned char> bytes) {
         item.name = r.text(r.word(rec + grp::item_name));
         item.command = r.text(r.word(rec + grp::item_command));
         item.icon_path = r.text(r.word(rec + grp::item_icon_path));
+        item.icon.header = r.block(r.word(rec + 12), r.word(rec + 6));
+        item.icon.and_plane = r.block(r.word(rec + 14), r.word(rec + 8));
+        item.icon.xor_plane = r.block(r.word(rec + 16), r.word(rec + 10));
         index_of_slot[i] = static_cast<int>(g.items.size());
         g.items.push_back(std::move(item));
     }

@@ -1,16 +1,14 @@
 // The module loader: LoadLibrary finds a DLL along the Windows search order on the virtual
-// disks, maps the host library it holds, binds its imports by module and ordinal (loading the
-// modules they name), and runs its library entry; FreeLibrary runs WEP when the last user lets
-// go. A DLL file is a shared library of this host, copied into a temporary file of its own
-// before it is mapped, so every load of a module starts from its file with fresh data.
+// disks, maps the build's library that the file is the image of (module_images.h: never the
+// file itself), binds its imports by module and ordinal (loading the modules they name), and
+// runs its library entry; FreeLibrary runs WEP when the last user lets go. Every load of a
+// module starts with fresh statics.
 #include "platform/dos/dos.h"
 #include "platform/win16/builtin.h"
 #include "platform/win16/system.h"
 #include "platform/win16/win16.h"
 
-#include <cstdlib>
 #include <dlfcn.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -72,44 +70,24 @@ std::string search(System& s, std::string_view name) {
     return {};
 }
 
-bool read_file(const std::string& path, std::string& bytes) {
+// The file's bytes, at most `limit` of them: false when it cannot be read or is longer (no
+// module is, so the rest need not be read).
+bool read_file(const std::string& path, std::size_t limit, std::string& bytes, bool& too_long) {
     dos::File* f = dos::fopen(path.c_str(), "rb");
     if (!f) return false;
     char chunk[65536];
     std::size_t n;
-    while ((n = dos::fread(chunk, 1, sizeof chunk, f)) > 0)
+    too_long = false;
+    while ((n = dos::fread(chunk, 1, sizeof chunk, f)) > 0) {
+        if (bytes.size() + n > limit) {
+            too_long = true;
+            break;
+        }
         bytes.append(chunk, n);
+    }
     const bool failed = dos::ferror(f) != 0;
     dos::fclose(f);
     return !failed;
-}
-
-// Maps the library held in `bytes`; nullptr with `error` set when the host refuses it. The
-// copy has a name of its own (the host's loader knows a library by its path) and is removed
-// as soon as it is mapped.
-std::shared_ptr<void> map_library(const std::string& name, const std::string& bytes,
-                                  std::string& error) {
-    std::string path = "/tmp/kineta-" + name + "-XXXXXX";
-    const int fd = mkstemp(path.data());
-    if (fd < 0) {
-        error = "cannot make a temporary copy";
-        return nullptr;
-    }
-    std::size_t written = 0;
-    while (written < bytes.size()) {
-        const auto n = ::write(fd, bytes.data() + written, bytes.size() - written);
-        if (n <= 0) break;
-        written += static_cast<std::size_t>(n);
-    }
-    ::close(fd);
-    void* handle = written == bytes.size() ? dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL) : nullptr;
-    const char* why = handle ? nullptr : dlerror();
-    ::unlink(path.c_str());
-    if (!handle) {
-        error = written == bytes.size() ? (why ? why : "not a library") : "cannot copy the library";
-        return nullptr;
-    }
-    return std::shared_ptr<void>(handle, [](void* h) { dlclose(h); });
 }
 
 const ExportEntry* find_export(const Module& m, WORD ordinal) {
@@ -151,11 +129,24 @@ HINSTANCE LoadLibrary(LPCSTR name) {
     const std::string path = search(s, file);
     if (path.empty()) return fail(s, name, "", "file not found", error_file_not_found);
     std::string bytes;
-    if (!read_file(path, bytes))
+    bool too_long = false;
+    ModuleImages& images = s.device().images;
+    if (!read_file(path, images.largest(), bytes, too_long))
         return fail(s, name, path, "cannot read the file", error_file_not_found);
+    const auto built = too_long ? std::nullopt : images.identify(bytes);
+    if (!built)
+        return fail(s, name, path, "not a Windows module: not a module of this build",
+                    error_invalid_exe);
+
+    // The same module from another file (a copy of it elsewhere): one more user of it.
+    for (auto& [handle, loaded] : s.modules)
+        if (!loaded->builtin && loaded->image == *built) {
+            ++loaded->usage;
+            return handle;
+        }
 
     std::string error;
-    auto library = map_library(base_name(path), bytes, error);
+    auto library = images.map(*built, error);
     if (!library) return fail(s, name, path, "not a Windows module: " + error, error_invalid_exe);
     using DefinitionFunction = const ModuleDefinition* (*)();
     using ImportsFunction = ImportTable (*)();
@@ -182,6 +173,7 @@ HINSTANCE LoadLibrary(LPCSTR name) {
     m->usage = 1;
     m->definition = def;
     m->library = library;
+    m->image = *built;
     m->exports.assign(def->exports, def->exports + def->export_count);
     if (def->resource_script) {
         try {
@@ -194,13 +186,17 @@ HINSTANCE LoadLibrary(LPCSTR name) {
     const HMODULE handle = m->handle;
     s.modules[handle] = std::move(m);
 
-    // Imports: each names a module and an ordinal; the module is loaded if it is not yet.
+    // Imports: each names a module and an ordinal. The module is loaded if it is not yet, and
+    // the importing module is one user of it, however many of its procedures it imports;
+    // Windows' own modules are never counted.
     if (imports_fn) {
         const ImportTable table = imports_fn();
         for (std::size_t i = 0; i < table.count; ++i) {
             const ImportEntry& entry = *table.entries[i];
             Module* target = s.module_by_name(entry.module);
-            if (!target) {
+            const auto& used = s.module(handle)->dependencies;
+            if (!target || (!target->builtin &&
+                            std::find(used.begin(), used.end(), target->handle) == used.end())) {
                 const HINSTANCE dep = win16::LoadLibrary(entry.module);
                 target = dep >= 32 ? s.module(dep) : nullptr;
                 if (!target) {

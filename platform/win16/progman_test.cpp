@@ -206,6 +206,97 @@ TEST_F(ProgmanTest, ExistingGroupsAreKnown) {
     EXPECT_TRUE(read_back->items.empty());
 }
 
+// A group file Program Manager finds at start, listed in PROGMAN.INI; Windows restarted.
+class ProgmanGroupsTest : public ProgmanTest {
+  protected:
+    void restart_with(const std::string& file, const std::vector<unsigned char>& bytes) {
+        write("C/WINDOWS/" + file, std::string(bytes.begin(), bytes.end()));
+        write("C/WINDOWS/PROGMAN.INI", "[Groups]\r\nGroup1=C:\\WINDOWS\\" + file + "\r\n");
+        windows_binding_.reset();
+        windows_.reset();
+        SetUp();
+    }
+    std::optional<Group> group_in(const std::string& file) {
+        const std::string bytes = group_file(file);
+        return read_group(
+            std::span(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()));
+    }
+};
+
+// An icon of its own: another hot spot, a 16-colour picture, planes of sizes other than the
+// program icon's.
+GroupIcon other_icon() {
+    GroupIcon icon;
+    icon.header = {5, 0, 7, 0, 32, 0, 32, 0, 4, 0, 1, 4};
+    for (int i = 0; i < 128; ++i)
+        icon.and_plane.push_back(static_cast<unsigned char>(i * 37 + 1));
+    for (int i = 0; i < 512; ++i)
+        icon.xor_plane.push_back(static_cast<unsigned char>(i * 11 + 3));
+    icon.xor_plane.push_back(0x5A); // one byte more than a 32 x 32 plane: kept as it is
+    return icon;
+}
+
+TEST_F(ProgmanGroupsTest, ItemsKeepTheirIconsByteForByte) {
+    Group g;
+    g.name = "Tools";
+    GroupItem other{"Other Tool", "C:\\TOOLS\\OTHER.EXE", "C:\\TOOLS\\OTHER.ICO", 1, 16, 16, "", 0,
+                    false};
+    other.icon = other_icon();
+    GroupItem replaced{"Old", "C:\\OLD.EXE", "", 0, 88, 16, "", 0, false};
+    replaced.icon = other_icon();
+    replaced.icon.header[0] = 9;
+    g.items = {other, replaced};
+    restart_with("TOOLS.GRP", write_group(g));
+    ASSERT_EQ(execute("[CreateGroup(Tools)][AddItem(C:\\NEW.EXE, New)]"
+                      "[ReplaceItem(Old)][AddItem(C:\\OLD2.EXE, Old)]"),
+              DDE_FACK);
+    const auto after = group_in("TOOLS.GRP");
+    ASSERT_TRUE(after);
+    ASSERT_EQ(after->items.size(), 3u);
+    EXPECT_EQ(after->items[0].name, "Other Tool");
+    EXPECT_EQ(after->items[0].icon, other_icon()) << "the untouched item keeps its icon";
+    EXPECT_EQ(after->items[0], other);
+    EXPECT_EQ(after->items[1].name, "Old");
+    EXPECT_EQ(after->items[1].icon, program_icon()) << "the item put in its place is a new one";
+    EXPECT_EQ(after->items[2].name, "New");
+    EXPECT_EQ(after->items[2].icon, program_icon()) << "a new item gets its program's icon";
+    // On disk: the planes lie where the item's record says, with the sizes it gives.
+    const std::string file = group_file("TOOLS.GRP");
+    auto word = [&](std::size_t at) {
+        return static_cast<std::size_t>(static_cast<unsigned char>(file.at(at)) |
+                                        static_cast<unsigned char>(file.at(at + 1)) << 8);
+    };
+    const std::size_t record = word(34);
+    const GroupIcon expected = other_icon();
+    EXPECT_EQ(word(record + 10), expected.xor_plane.size());
+    EXPECT_EQ(file.substr(word(record + 12), word(record + 6)),
+              std::string(expected.header.begin(), expected.header.end()));
+    EXPECT_EQ(file.substr(word(record + 14), word(record + 8)),
+              std::string(expected.and_plane.begin(), expected.and_plane.end()));
+    EXPECT_EQ(file.substr(word(record + 16), word(record + 10)),
+              std::string(expected.xor_plane.begin(), expected.xor_plane.end()));
+}
+
+// A group whose checksum is wrong is damaged to Program Manager: it does not load it and
+// leaves the file and its line alone; a group of that name made later gets a file of its own.
+TEST_F(ProgmanGroupsTest, AGroupWithAWrongChecksumIsNotLoaded) {
+    Group g;
+    g.name = "Main";
+    g.items.push_back({"Notepad", "NOTEPAD.EXE", "", 0, 0, 0, "", 0, false});
+    auto bytes = write_group(g);
+    bytes[4] = static_cast<unsigned char>(bytes[4] + 1);
+    restart_with("MAIN.GRP", bytes);
+    EXPECT_EQ(execute("[ShowGroup(Main, 1)]"), 0) << "no such group";
+    EXPECT_EQ(execute("[CreateGroup(Main)]"), DDE_FACK);
+    EXPECT_EQ(group_file("MAIN.GRP"), std::string(bytes.begin(), bytes.end()));
+    const std::string ini = read("C/WINDOWS/PROGMAN.INI");
+    EXPECT_NE(ini.find("Group1=C:\\WINDOWS\\MAIN.GRP"), std::string::npos) << ini;
+    EXPECT_NE(ini.find("Group2=C:\\WINDOWS\\MAIN1.GRP"), std::string::npos) << ini;
+    const auto made = group_in("MAIN1.GRP");
+    ASSERT_TRUE(made);
+    EXPECT_TRUE(made->items.empty());
+}
+
 TEST(ProgmanCommands, Parsing) {
     auto c = parse_progman_commands(" [AddItem( C:\\A.EXE , \"x, y\" )] [ExitProgman] ");
     ASSERT_TRUE(c);
@@ -233,6 +324,38 @@ TEST(GroupFile, RoundTripAndDamage) {
     auto bad = bytes;
     bad[22] = 0xFF, bad[23] = 0xFF;
     EXPECT_FALSE(read_group(bad));
+}
+
+// The checksum covers the group (its first cbGroup bytes): a change there without a new
+// checksum makes the bytes no group; the 3.1 tags after it are outside.
+TEST(GroupFile, Checksum) {
+    Group g;
+    g.name = "Tools";
+    g.items.push_back({"A", "C:\\A.EXE", "C:\\A.EXE", 2, 16, 16, "C:\\WORK", 0x0341, true});
+    const auto sound = write_group(g);
+    const std::size_t size = sound[6] | sound[7] << 8;
+    ASSERT_LT(size, sound.size());
+    EXPECT_EQ(group_sum(std::span(sound).first(size)), 0);
+    const std::size_t record = sound[34] | sound[35] << 8;
+    struct Case {
+        const char* what;
+        std::size_t at;
+        bool group;
+    } cases[] = {
+        {"the checksum", 4, false},
+        {"the show command", 8, false},
+        {"the name", sound[22] | sound[23] << 8, false},
+        {"an icon's AND plane",
+         static_cast<std::size_t>(sound[record + 14] | sound[record + 15] << 8), false},
+        {"the last byte of the group", size - 1, false},
+        {"a tag's text", size + 22, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto bytes = sound;
+        bytes[c.at] = static_cast<unsigned char>(bytes[c.at] ^ 0x10);
+        EXPECT_EQ(read_group(bytes).has_value(), c.group);
+    }
 }
 
 } // namespace

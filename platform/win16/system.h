@@ -9,6 +9,7 @@
 #include "platform/dos/text.h"
 #include "platform/win16/api/types.h"
 #include "platform/win16/module.h"
+#include "platform/win16/module_images.h"
 #include "platform/win16/resource_script.h"
 
 #include <deque>
@@ -81,11 +82,12 @@ struct ModuleEvent {
 };
 using Event = std::variant<ScriptCallEvent, DdeEvent, MessageBoxEvent, DialogEvent, ModuleEvent>;
 
-// The machine's Windows: its settings and the journal of the run.
+// The machine's Windows: its settings, the journal of the run and the modules it maps.
 class WindowsDevice : public pc::Device {
   public:
     Settings settings;
     std::vector<Event> journal;
+    ModuleImages images;
 };
 
 // A built-in installable driver (the switcher card's), found by its file's base name.
@@ -149,7 +151,8 @@ struct Module {
     std::vector<std::string> owned_names; // storage for built-in export names
     std::shared_ptr<void> library;        // dlopen handle (closed last)
     const ModuleDefinition* definition = nullptr;
-    std::vector<HMODULE> dependencies;                 // modules its imports loaded, freed with it
+    std::filesystem::path image;       // the build's library it was mapped from
+    std::vector<HMODULE> dependencies; // the modules it imports (one use of each), freed with it
     std::vector<std::pair<std::string, WORD>> imports; // (module, ordinal), as bound
     std::optional<ResourceScript> resources;
 };

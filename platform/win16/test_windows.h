@@ -46,12 +46,14 @@ class TestWindows : public dos::testing::TestPc {
     }
     std::size_t keys_left() const { return keyboard_ ? keyboard_->remaining() : 0; }
 
-    // Copies NAME.DLL from the build into the PC folder (`relative`, "C/WINDOWS/SYSTEM").
+    // Copies NAME.DLL from the build into the PC folder (`relative`, "C/WINDOWS/SYSTEM"), as a
+    // module the loader knows for one of the build's.
     void install_dll(const std::string& name, const std::string& relative) const {
         const char* build = std::getenv("KINETA_BUILD_DIR");
         ASSERT_NE(build, nullptr) << "KINETA_BUILD_DIR names the build directory";
         const auto from = std::filesystem::path(build) / "dlls" / (name + ".DLL");
         ASSERT_TRUE(std::filesystem::exists(from)) << from;
+        register_module_library(from);
         std::filesystem::create_directories(host(relative));
         std::filesystem::copy_file(from, host(relative) / (name + ".DLL"),
                                    std::filesystem::copy_options::overwrite_existing);

@@ -145,7 +145,7 @@ int launcher_main(int argc, const char* const* argv, std::ostream& out, std::ost
                 device_names() +
                 "\n"
                 "Exit status: 0 normal end, 1 failure, 2 bad input (nothing touched), 3 the key "
-                "script ran out.\n");
+                "script ran out, 130 interrupted (Ctrl+C).\n");
     run->add_option("DIR", folder,
                     "the PC folder (default: the default PC in the user's data folder; "
                     "make one with kineta-pc new DIR)")
@@ -173,6 +173,19 @@ int launcher_main(int argc, const char* const* argv, std::ostream& out, std::ost
                     "devices to trace, comma-separated (default: all; the names are below)")
         ->type_name("LIST")
         ->needs(trace);
+    // Watching and keeping the run (docs/running.md).
+    run->add_option("--speed", options.speed,
+                    "max, or a factor of the real PC's speed (1, 4, 0.5); default: 1 in a "
+                    "terminal, max with a key script or without a terminal; F12 toggles "
+                    "fast-forward");
+    run->add_option("--screenshot", options.screenshot,
+                    "write the last screen here as a 720 x 400 PNG");
+    run->add_option("--frames", options.frames,
+                    "write every kept screen into this folder as NNNN.png");
+    run->add_option("--record", options.record,
+                    "write the terminal view here as an asciicast v2 recording");
+    run->add_option("--record-keys", options.record_keys,
+                    "write the keys typed here as a key script (for --keys-file)");
 
     std::string help_topic;
     auto* help = app.add_subcommand("help", "Show the options of kineta-pc or of one command.");

@@ -265,7 +265,7 @@ TEST(Launcher, ReportHasTheFieldsOfEachEnd) {
     error.program = "A:\\NONE.EXE";
     error.error = "no such program";
     for (const auto& outcome : {restart, exec, exit, error})
-        summary.runs.push_back({outcome, 1, screen, attrs, {}});
+        summary.runs.push_back({outcome, 1, screen, attrs, {}, {}});
 
     pc::Machine machine;
     MachineContext context(machine, "pc");

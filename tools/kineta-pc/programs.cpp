@@ -5,6 +5,7 @@
 #include "platform/dos/system.h"
 #include "platform/jexmain/virtual_device.h"
 #include "platform/vizzdrv/driver.h"
+#include "platform/win16/module_images.h"
 #include "platform/win16/wincom.h"
 #include "setup/control/main.h"
 #include "setup/control/state.h"
@@ -19,6 +20,19 @@ int setup_entry(int argc, char** argv) {
     return setup_main(argc, argv);
 }
 
+const char* const built_libraries[] = {
+#ifdef KINETA_SETUPAUX_DLL
+    KINETA_SETUPAUX_DLL,
+#endif
+#ifdef KINETA_NVRESET_DLL
+    KINETA_NVRESET_DLL,
+#endif
+#ifdef KINETA_JEXMAIN_DLL
+    KINETA_JEXMAIN_DLL,
+#endif
+    nullptr,
+};
+
 } // namespace
 
 void register_builtins() {
@@ -28,6 +42,10 @@ void register_builtins() {
     vizzdrv::register_driver();
     vjexd::register_virtual_device();
     win16::register_programs();
+    // The Windows modules the build made: the only native code a module file on a virtual
+    // disk can stand for.
+    for (const char* library : built_libraries)
+        if (library) win16::register_module_library(library);
 }
 
 } // namespace launcher

@@ -46,6 +46,12 @@ nlohmann::ordered_json run_json(const RunRecord& record) {
     run["files"] = files_json(record.files);
     run["screen"] = record.screen;
     run["attrs"] = record.attrs;
+    run["screens"] = nlohmann::ordered_json::array();
+    for (const KeptScreen& kept : record.screens)
+        run["screens"].push_back({{"ms", kept.ms},
+                                  {"why", std::string(why_name(kept.why))},
+                                  {"screen", conio::screen_text(kept.page)},
+                                  {"attrs", conio::screen_attrs(kept.page)}});
     return run;
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 #include "platform/dos/system.h"
 #include "tools/kineta-pc/disk_changes.h"
+#include "tools/kineta-pc/screen_history.h"
 
 #include <nlohmann/json.hpp>
 
@@ -20,6 +21,7 @@ struct RunRecord {
     std::vector<std::string> screen; // 25 rows of 80 characters, UTF-8
     std::vector<std::string> attrs;  // 25 rows of 160 hex digits
     std::vector<FileChange> files;   // what the program did to the virtual disks
+    std::vector<KeptScreen> screens; // every screen it showed, in order
 };
 
 struct RunSummary {
@@ -29,6 +31,7 @@ struct RunSummary {
     std::vector<RunRecord> runs;
     std::vector<std::string> boot_messages; // what each boot skipped, "boot 1: ..."
     std::vector<FileChange> files;          // what the whole run did to the virtual disks
+    bool interrupted = false;               // Ctrl+C (or SIGINT) ended the run
 };
 
 // Fields in the order a reader looks for them.

@@ -3,9 +3,11 @@
 #include "platform/bus/machine.h"
 #include "platform/bus/trace.h"
 #include "platform/conio/screen_dump.h"
+#include "platform/conio/screen_image.h"
 #include "platform/conio/terminal.h"
 #include "platform/devices/vga.h"
 #include "platform/dos/system.h"
+#include "tools/kineta-pc/boot_screen.h"
 #include "tools/kineta-pc/disk_changes.h"
 #include "tools/kineta-pc/front_end.h"
 #include "tools/kineta-pc/machine_file.h"
@@ -15,6 +17,7 @@
 #include "tools/kineta-pc/report.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -107,10 +110,50 @@ bool terminal_keyboard(const RunOptions& options) {
     return options.allow_terminal && conio::Terminal::available();
 }
 
+// A folder for --frames: made when missing, refused when it is a file or cannot be made.
+void check_folder(const std::optional<fs::path>& path, const char* option) {
+    if (!path) return;
+    std::error_code error;
+    if (fs::is_directory(*path, error)) return;
+    if (fs::exists(*path, error) || !fs::create_directories(*path, error) || error)
+        throw InputError(std::string(option) + " " + path->string() + ": not a folder");
+}
+
+FrontEndOptions front_end_options(const RunOptions& options,
+                                  const std::optional<std::vector<dos::Key>>& keys) {
+    FrontEndOptions front;
+    front.keys = keys;
+    front.allow_terminal = options.allow_terminal;
+    if (options.speed) {
+        front.speed = parse_speed(*options.speed);
+        if (!front.speed)
+            throw InputError("--speed " + *options.speed +
+                             ": not a speed (max, or a factor from 0.01 to 1000 such as 1 or 4)");
+    }
+    front.record = options.record;
+    front.record_keys = options.record_keys;
+    front.wall = options.wall;
+    return front;
+}
+
+// The pictures of --screenshot and --frames.
+void write_pictures(const RunOptions& options, const RunSummary& summary, const pc::Vga& vga) {
+    if (options.screenshot)
+        conio::write_screen_png(*options.screenshot, conio::text_page(vga), conio::console_font());
+    if (!options.frames) return;
+    int number = 0;
+    for (const RunRecord& run : summary.runs)
+        for (const KeptScreen& kept : run.screens) {
+            char name[16];
+            std::snprintf(name, sizeof name, "%04d.png", ++number);
+            conio::write_screen_png(*options.frames / name, kept.page, conio::console_font());
+        }
+}
+
 // Boots the PC and runs the programs until the run ends; gives the exit status.
 int boot_and_run(const RunOptions& options, pc::Machine& machine, const pc::Vga& vga,
-                 dos::System& system, MachineContext& context, RunSummary& summary,
-                 std::ostream& err) {
+                 dos::System& system, MachineContext& context, FrontEnd& front_end,
+                 RunSummary& summary, DiskSnapshot& latest, std::ostream& err) {
     int status = exit_normal;
     bool more_boots = true;
     while (more_boots) {
@@ -121,20 +164,27 @@ int boot_and_run(const RunOptions& options, pc::Machine& machine, const pc::Vga&
         }
         machine.reset();
         context.booted();
+        power_on(machine);
         system.boot();
+        show_boot(machine, system);
         ++summary.boots;
         for (const std::string& message : system.boot_messages())
             summary.boot_messages.push_back("boot " + std::to_string(summary.boots) + ": " +
                                             message);
 
-        DiskSnapshot before = DiskSnapshot::take(options.folder);
+        // Each snapshot starts from the one before: only what may have changed is read.
+        DiskSnapshot before = DiskSnapshot::take(options.folder, &latest);
         dos::RunOutcome outcome = system.run(options.start, options.args);
         int programs = 1;
         more_boots = false;
         for (;;) {
-            DiskSnapshot after = DiskSnapshot::take(options.folder);
-            RunRecord record{outcome, summary.boots, conio::screen_text(vga),
-                             conio::screen_attrs(vga), before.changes_to(after)};
+            DiskSnapshot after = DiskSnapshot::take(options.folder, &before);
+            RunRecord record{outcome,
+                             summary.boots,
+                             conio::screen_text(vga),
+                             conio::screen_attrs(vga),
+                             before.changes_to(after),
+                             front_end.program_ended()};
             before = std::move(after);
             summary.runs.push_back(std::move(record));
             if (options.once) break;
@@ -152,6 +202,7 @@ int boot_and_run(const RunOptions& options, pc::Machine& machine, const pc::Vga&
             more_boots = outcome.end == End::Restart;
             break;
         }
+        latest = std::move(before);
         if (status != exit_normal) break;
         switch (outcome.end) {
         case End::NoKeys:
@@ -193,6 +244,12 @@ int run_pc(const RunOptions& options, std::ostream& out, std::ostream& err) {
     check_writable(options.screen, "--screen");
     check_writable(options.report, "--report");
     const std::set<std::string> traced = device_list(options.trace_devices);
+    check_writable(options.screenshot, "--screenshot");
+    check_writable(options.record, "--record");
+    check_writable(options.record_keys, "--record-keys");
+    FrontEndOptions front_options = front_end_options(options, keys);
+    if (options.screenshot || options.frames) conio::console_font(); // a missing font stops here
+    check_folder(options.frames, "--frames");
     std::ofstream trace_out;
     if (options.trace) {
         trace_out.open(*options.trace, std::ios::binary | std::ios::trunc);
@@ -209,25 +266,29 @@ int run_pc(const RunOptions& options, std::ostream& out, std::ostream& err) {
     build_machine(file, context);
     system.set_heap_size(context.dos_settings().heap);
 
+    FrontEnd front_end(front_options, machine, vga, system, out);
     refresh_product_files(options.folder);
-
-    std::unique_ptr<FrontEnd> front_end =
-        make_front_end(keys, options.allow_terminal, vga, system, out);
 
     RunSummary summary;
     summary.machine = file.name;
     const DiskSnapshot at_start = DiskSnapshot::take(options.folder);
+    DiskSnapshot latest = at_start;
     int status = exit_normal;
     try {
-        status = boot_and_run(options, machine, vga, system, context, summary, err);
+        status =
+            boot_and_run(options, machine, vga, system, context, front_end, summary, latest, err);
     } catch (const std::exception& failure) {
         // What ran until then is still reported.
         err << "kineta-pc: " << failure.what() << "\n";
         status = exit_failure;
     }
     summary.virtual_ns = machine.clock().now();
-    summary.files = at_start.changes_to(DiskSnapshot::take(options.folder));
-    front_end->finish(summary);
+    summary.files = at_start.changes_to(DiskSnapshot::take(options.folder, &latest));
+    if (front_end.interrupted()) {
+        summary.interrupted = true;
+        status = exit_interrupted;
+    }
+    front_end.finish(summary);
 
     // The cards' memory first: it is what the next run needs, the files are for reading.
     context.save();
@@ -235,6 +296,7 @@ int run_pc(const RunOptions& options, std::ostream& out, std::ostream& err) {
         write_file(*options.screen, screen_file_text(conio::screen_text(vga)), "screen");
     if (options.report)
         write_file(*options.report, report_json(summary, &context).dump(2) + "\n", "report");
+    write_pictures(options, summary, vga);
     return status;
 }
 

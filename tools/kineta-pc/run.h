@@ -10,6 +10,8 @@
 
 namespace launcher {
 
+class WallClock;
+
 inline constexpr int max_boots = 4;
 // Programs one boot may chain by replacing themselves before the run is called a loop.
 inline constexpr int max_programs_per_boot = 16;
@@ -19,6 +21,7 @@ inline constexpr int exit_normal = 0;
 inline constexpr int exit_failure = 1;
 inline constexpr int exit_bad_input = 2;
 inline constexpr int exit_keys_exhausted = 3;
+inline constexpr int exit_interrupted = 130; // Ctrl+C, as a shell reports a SIGINT
 
 struct RunOptions {
     std::filesystem::path folder;
@@ -34,6 +37,13 @@ struct RunOptions {
     // Use the terminal as keyboard and screen when there is no key script and stdin and
     // stdout are terminals.
     bool allow_terminal = true;
+    // Watching and keeping the run (front_end.h).
+    std::optional<std::string> speed;                 // "max" or a factor; none: the default
+    std::optional<std::filesystem::path> screenshot;  // the last screen, PNG
+    std::optional<std::filesystem::path> frames;      // a folder: every kept screen, PNG
+    std::optional<std::filesystem::path> record;      // the terminal view, asciicast v2
+    std::optional<std::filesystem::path> record_keys; // the keys, as a key script
+    WallClock* wall = nullptr;                        // tests pace on their own clock
 };
 
 // Runs the PC: the programs' standard output goes to `out` when a key script drives the run,
