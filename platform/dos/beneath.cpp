@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <deque>
+#include <filesystem>
 #include <vector>
 
 namespace dos::beneath {
@@ -27,6 +28,15 @@ std::deque<std::string> components(std::string_view path) {
         path.remove_prefix(end + 1);
     }
     return parts;
+}
+
+// `target`, an absolute path, relative to `folder` when it lies inside it (by its names).
+std::optional<std::string> inside_of(std::string_view folder, const std::string& target) {
+    if (folder.empty()) return std::nullopt;
+    const std::filesystem::path normal = std::filesystem::path(target).lexically_normal();
+    const std::filesystem::path relative = normal.lexically_relative(std::filesystem::path(folder));
+    if (relative.empty() || *relative.begin() == "..") return std::nullopt;
+    return relative == "." ? std::string() : relative.string();
 }
 
 Fd fail(int error) {
@@ -68,14 +78,17 @@ Fd::~Fd() {
     if (fd_ >= 0) ::close(fd_);
 }
 
-Fd open(int dir, std::string_view relative, int flags, mode_t mode) {
+Fd open(int dir, std::string_view relative, int flags, mode_t mode, std::string_view dir_path) {
 #ifdef SYS_openat2
-    if (auto fd = open_by_kernel(dir, relative, flags, mode)) return std::move(*fd);
+    if (auto fd = open_by_kernel(dir, relative, flags, mode)) {
+        if (*fd || errno != EXDEV || dir_path.empty()) return std::move(*fd);
+    }
 #endif
-    return open_by_walk(dir, relative, flags, mode);
+    return open_by_walk(dir, relative, flags, mode, dir_path);
 }
 
-Fd open_by_walk(int dir, std::string_view relative, int flags, mode_t mode) {
+Fd open_by_walk(int dir, std::string_view relative, int flags, mode_t mode,
+                std::string_view dir_path) {
     if (!relative.empty() && relative.front() == '/') return fail(EXDEV);
     std::deque<std::string> left = components(relative);
     // The directories from `dir` down to where the walk is; [0] is `dir` itself.
@@ -106,10 +119,16 @@ Fd open_by_walk(int dir, std::string_view relative, int flags, mode_t mode) {
             if (length < 0) return Fd{};
             target.resize(static_cast<std::size_t>(length));
             if (target.empty()) return fail(ENOENT);
-            if (target.front() == '/') return fail(EXDEV);
+            if (target.front() == '/') {
+                const auto inside = inside_of(dir_path, target);
+                if (!inside) return fail(EXDEV);
+                // From the top again: the link named the place from the folder's root.
+                stack.resize(1);
+                target = *inside;
+            }
             std::deque<std::string> inner = components(target);
             left.insert(left.begin(), inner.begin(), inner.end());
-            if (left.empty()) return Fd{::openat(at, ".", flags | O_CLOEXEC, mode)};
+            if (left.empty()) return Fd{::openat(stack.back().get(), ".", flags | O_CLOEXEC, mode)};
             continue;
         }
         if (last) return Fd{::openat(at, name.c_str(), flags | O_NOFOLLOW | O_CLOEXEC, mode)};
@@ -121,7 +140,7 @@ Fd open_by_walk(int dir, std::string_view relative, int flags, mode_t mode) {
     return Fd{::openat(stack.back().get(), ".", flags | O_CLOEXEC, mode)};
 }
 
-std::optional<Parent> parent(int dir, std::string_view relative) {
+std::optional<Parent> parent(int dir, std::string_view relative, std::string_view dir_path) {
     while (!relative.empty() && relative.back() == '/')
         relative.remove_suffix(1);
     const std::size_t slash = relative.rfind('/');
@@ -132,7 +151,7 @@ std::optional<Parent> parent(int dir, std::string_view relative) {
         errno = EINVAL;
         return std::nullopt;
     }
-    Fd holder = open(dir, folder, O_PATH | O_DIRECTORY);
+    Fd holder = open(dir, folder, O_PATH | O_DIRECTORY, 0, dir_path);
     if (!holder) return std::nullopt;
     return Parent{std::move(holder), std::move(name)};
 }

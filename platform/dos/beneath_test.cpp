@@ -35,6 +35,7 @@ class BeneathTest : public ::testing::Test {
         fs::create_symlink("../outside/HOST.TXT", folder / "CLIMB.TXT");
         fs::create_directory_symlink("../outside", folder / "OUT");
         fs::create_symlink("../outside/NEW.TXT", folder / "DANGLING.TXT");
+        fs::create_symlink(fs::canonical(folder) / "SUB" / "IN.TXT", folder / "ABSIN.TXT");
         root_ = open_folder(folder.string());
         ASSERT_TRUE(root_);
     }
@@ -50,13 +51,14 @@ class BeneathTest : public ::testing::Test {
     Fd root_;
 };
 
-using Opener = Fd (*)(int, std::string_view, int, mode_t);
+using Opener = Fd (*)(int, std::string_view, int, mode_t, std::string_view);
 
 struct Case {
     const char* path;
     int flags;
-    const char* bytes; // what the open file holds, or nullptr when the open fails
-    int error;         // errno on failure
+    const char* bytes;  // what the open file holds, or nullptr when the open fails
+    int error;          // errno on failure
+    bool named = false; // the folder's own path given: absolute links into it are followed
 };
 
 // Links that stay beneath the folder are followed; any that leads out is refused.
@@ -76,6 +78,9 @@ const Case cases[] = {
     {"DANGLING.TXT", O_WRONLY | O_CREAT, nullptr, EXDEV},
     {"OUT/NEW.TXT", O_WRONLY | O_CREAT, nullptr, EXDEV},
     {"MISSING/X.TXT", O_RDONLY, nullptr, ENOENT},
+    {"ABSIN.TXT", O_RDONLY, nullptr, EXDEV},
+    {"ABSIN.TXT", O_RDONLY, "inside", 0, true},
+    {"ABS.TXT", O_RDONLY, nullptr, EXDEV, true},
 };
 
 TEST_F(BeneathTest, KernelAndWalkFollowOnlyLinksThatStayBeneath) {
@@ -84,7 +89,8 @@ TEST_F(BeneathTest, KernelAndWalkFollowOnlyLinksThatStayBeneath) {
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(name) + " " + c.path);
             errno = 0;
-            const Fd fd = opener(root_.get(), c.path, c.flags, 0644);
+            const std::string named = c.named ? fs::canonical(base_ / "folder").string() : "";
+            const Fd fd = opener(root_.get(), c.path, c.flags, 0644, named);
             if (c.bytes) {
                 ASSERT_TRUE(fd) << std::strerror(errno);
                 EXPECT_EQ(read(fd), c.bytes);
@@ -100,7 +106,7 @@ TEST_F(BeneathTest, KernelAndWalkFollowOnlyLinksThatStayBeneath) {
 TEST_F(BeneathTest, CreateAndParentStayBeneath) {
     for (const Opener opener : {Opener{&open}, Opener{&open_by_walk}}) {
         fs::remove(base_ / "folder" / "SUB" / "NEW.TXT");
-        const Fd made = opener(root_.get(), "ALIAS/NEW.TXT", O_WRONLY | O_CREAT | O_EXCL, 0644);
+        const Fd made = opener(root_.get(), "ALIAS/NEW.TXT", O_WRONLY | O_CREAT | O_EXCL, 0644, {});
         ASSERT_TRUE(made);
         EXPECT_TRUE(fs::is_regular_file(base_ / "folder" / "SUB" / "NEW.TXT"));
     }

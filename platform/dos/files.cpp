@@ -154,15 +154,6 @@ std::optional<Mode> parse_mode(const char* text) {
     return m;
 }
 
-// Opens a host file found by resolve(), never following a link the walk did not check.
-int open_host(const paths::Located& where, int flags) {
-    int fd;
-    do {
-        fd = ::open(where.host.c_str(), flags | O_NOFOLLOW | O_CLOEXEC, 0644);
-    } while (fd < 0 && errno == EINTR);
-    return fd;
-}
-
 int host_error() {
     switch (errno) {
     case ENOENT: return paths::file_not_found;
@@ -209,7 +200,7 @@ File* fopen(const char* path, const char* mode) {
             s.fail(paths::file_not_found);
             return nullptr;
         }
-        file->fd = open_host(where, m->flags);
+        file->fd = s.open_file(*target, m->flags);
         if (file->fd < 0) {
             s.fail(host_error());
             return nullptr;
@@ -391,7 +382,12 @@ int rename(const char* from, const char* to) {
         s.fail(paths::access_denied);
         return -1;
     }
-    if (::rename(source->where.host.c_str(), target->where.host.c_str()) != 0) {
+    const auto from_folder = source->drive->parent(source->where.relative);
+    const auto to_folder = target->drive->parent(target->where.relative);
+    s.forget_folders();
+    if (!from_folder || !to_folder ||
+        ::renameat(from_folder->dir.get(), from_folder->name.c_str(), to_folder->dir.get(),
+                   to_folder->name.c_str()) != 0) {
         s.fail(host_error());
         return -1;
     }
@@ -413,7 +409,9 @@ int unlink(const char* path) {
         s.fail(paths::file_not_found);
         return -1;
     }
-    if (::unlink(target->where.host.c_str()) != 0) {
+    const auto folder = target->drive->parent(target->where.relative);
+    s.forget_folders();
+    if (!folder || ::unlinkat(folder->dir.get(), folder->name.c_str(), 0) != 0) {
         s.fail(host_error());
         return -1;
     }
@@ -486,8 +484,8 @@ int mkdir(const char* path) {
         s.fail(paths::access_denied);
         return -1;
     }
-    std::error_code ec;
-    if (!fs::create_directory(target->where.host, ec)) {
+    const auto folder = target->drive->parent(target->where.relative);
+    if (!folder || ::mkdirat(folder->dir.get(), folder->name.c_str(), 0755) != 0) {
         s.fail(paths::access_denied);
         return -1;
     }
@@ -531,7 +529,7 @@ int open(const char* path, int access_mode) {
             return -1;
         }
         static constexpr int flags[] = {O_RDONLY, O_WRONLY, O_RDWR};
-        handle.fd = open_host(target->where, flags[access_mode & 3]);
+        handle.fd = s.open_file(*target, flags[access_mode & 3]);
         if (handle.fd < 0) {
             s.fail(host_error());
             return -1;

@@ -1,5 +1,10 @@
 #include "platform/dos/paths.h"
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <system_error>
 
@@ -13,28 +18,29 @@ bool separator(char c) {
     return c == '\\' || c == '/';
 }
 
-// `inner` is `root` or lies below it (both canonical).
-bool within(const fs::path& root, const fs::path& inner) {
-    auto r = root.begin();
-    auto i = inner.begin();
-    for (; r != root.end(); ++r, ++i) {
-        if (i == inner.end() || *r != *i) return false;
+// The host spelling of `name` in the directory open as `dir`: the exact upper-case spelling
+// first, else the first case-insensitive match in name order, so the choice never depends on
+// directory order.
+std::optional<std::string> match(int dir, const std::string& name, struct stat& info) {
+    if (::fstatat(dir, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0) return name;
+    beneath::Fd listing{::openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
+    if (!listing) return std::nullopt;
+    DIR* stream = ::fdopendir(listing.get());
+    if (!stream) return std::nullopt;
+    listing.release(); // closedir closes it
+    std::optional<std::string> found;
+    while (const dirent* entry = ::readdir(stream)) {
+        const std::string_view host = entry->d_name;
+        if (iequals(host, name) && (!found || host < *found)) found = std::string(host);
     }
-    return true;
+    ::closedir(stream);
+    if (found && ::fstatat(dir, found->c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0)
+        return std::nullopt;
+    return found;
 }
 
-// The host spelling of `name` in `dir`: the exact upper-case spelling first, else the first
-// case-insensitive match in name order, so the choice never depends on directory order.
-std::optional<std::string> match(const fs::path& dir, const std::string& name) {
-    std::error_code ec;
-    if (fs::symlink_status(dir / name, ec).type() != fs::file_type::not_found && !ec) return name;
-    std::vector<std::string> found;
-    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
-        const std::string host = it->path().filename().string();
-        if (iequals(host, name)) found.push_back(host);
-    }
-    if (found.empty()) return std::nullopt;
-    return *std::min_element(found.begin(), found.end());
+std::string joined(const std::string& folder, const std::string& name) {
+    return folder.empty() ? name : folder + "/" + name;
 }
 
 } // namespace
@@ -111,53 +117,89 @@ std::optional<fs::path> drive_root(const fs::path& pc_folder, char letter) {
     for (const char spelling :
          {dos::upper(letter), static_cast<char>(dos::upper(letter) - 'A' + 'a')}) {
         const fs::path candidate = pc_folder / std::string(1, spelling);
-        if (fs::is_directory(candidate, ec)) return candidate;
+        if (fs::symlink_status(candidate, ec).type() == fs::file_type::directory) return candidate;
     }
     return std::nullopt;
 }
 
-std::optional<Located> locate(const fs::path& root, const DosPath& path, int& error) {
+std::optional<Drive> open_drive(const fs::path& pc_folder, char letter) {
+    const auto root = drive_root(pc_folder, letter);
+    if (!root) return std::nullopt;
+    Drive drive;
+    drive.fd = beneath::Fd{::open(root->c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)};
     std::error_code ec;
-    const fs::path base = fs::canonical(root, ec);
-    if (ec) {
-        error = invalid_drive;
-        return std::nullopt;
+    drive.path = fs::canonical(*root, ec);
+    if (!drive.fd || ec) return std::nullopt;
+    return drive;
+}
+
+std::optional<Located> locate(Drive& drive, const DosPath& path, int& error) {
+    const auto host_of = [&](const std::string& relative) {
+        return relative.empty() ? drive.path : drive.path / relative;
+    };
+    if (path.parts.empty()) return Located{drive.path, "", true, true};
+    // The folder that holds the last name, from the folders found before when it is there.
+    std::size_t first = 0;
+    std::string relative;
+    beneath::Fd owned;
+    int at = drive.fd.get();
+    const DosPath folder{path.drive, {path.parts.begin(), path.parts.end() - 1}};
+    const std::string folder_key = folder.text();
+    if (const auto known = drive.folders.find(folder_key); known != drive.folders.end()) {
+        owned = drive.open(known->second, O_PATH | O_DIRECTORY);
+        if (owned) {
+            at = owned.get();
+            relative = known->second;
+            first = folder.parts.size();
+        } else {
+            drive.forget();
+        }
     }
-    fs::path at = base;
-    for (std::size_t i = 0; i < path.parts.size(); ++i) {
+    for (std::size_t i = first; i < path.parts.size(); ++i) {
         const bool last = i + 1 == path.parts.size();
-        const auto host = match(at, path.parts[i]);
+        if (last && first == 0) drive.folders[folder_key] = relative;
+        struct stat info {};
+        const auto host = match(at, path.parts[i], info);
         if (!host) {
             if (!last) {
                 error = path_not_found;
                 return std::nullopt;
             }
-            return Located{at / path.parts[i], false, false};
+            return Located{host_of(joined(relative, path.parts[i])),
+                           joined(relative, path.parts[i]), false, false};
         }
-        fs::path entry = at / *host;
-        if (fs::is_symlink(fs::symlink_status(entry, ec))) {
-            fs::path target = fs::canonical(entry, ec);
-            if (ec || !within(base, target)) {
+        relative = joined(relative, *host);
+        beneath::Fd entry;
+        if (S_ISLNK(info.st_mode)) {
+            // Followed only while it stays inside the drive folder.
+            entry = drive.open(relative, O_PATH);
+            if (!entry || ::fstat(entry.get(), &info) != 0) {
                 error = access_denied;
                 return std::nullopt;
             }
-            entry = target;
         }
-        const auto type = fs::status(entry, ec).type();
-        const bool directory = type == fs::file_type::directory;
+        const bool directory = S_ISDIR(info.st_mode);
         // Pipes, sockets and host devices are no DOS files (opening a pipe would wait).
-        if (!directory && type != fs::file_type::regular) {
-            error = last ? access_denied : path_not_found;
+        if (!directory && !S_ISREG(info.st_mode)) {
+            error = last ? file_not_found : path_not_found;
             return std::nullopt;
         }
-        if (!last && !directory) {
+        if (last) return Located{host_of(relative), relative, true, directory};
+        if (!directory) {
             error = path_not_found;
             return std::nullopt;
         }
-        at = entry;
-        if (last) return Located{at, true, directory};
+        if (!entry)
+            entry = beneath::Fd{
+                ::openat(at, host->c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)};
+        if (!entry) {
+            error = path_not_found;
+            return std::nullopt;
+        }
+        owned = std::move(entry);
+        at = owned.get();
     }
-    return Located{at, true, true};
+    return std::nullopt; // not reached: the last name returns above
 }
 
 } // namespace dos::paths

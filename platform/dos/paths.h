@@ -1,12 +1,14 @@
 // DOS paths over host folders. A DOS path is first made absolute on its drive, by names only
 // ('.', '..', the drive's current directory), then walked component by component on the
-// host: each name matches a host entry without regard to case, and a symbolic link is
-// followed only when it leads to a place inside the same drive's folder. Nothing a DOS path
-// holds reaches outside its drive's folder.
+// host from the drive folder's descriptor: each name matches a host entry without regard to
+// case, and a symbolic link is followed only when it leads to a place inside the same drive's
+// folder (beneath.h). Nothing a DOS path holds reaches outside its drive's folder.
 #pragma once
+#include "platform/dos/beneath.h"
 #include "platform/dos/text.h"
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -48,20 +50,41 @@ using CwdOf = std::function<std::vector<std::string>(char drive)>;
 std::optional<DosPath> absolute(std::string_view path, char current_drive, const CwdOf& cwd_of,
                                 int& error);
 
-// The host folder of drive `letter` inside `pc_folder` ('C' or 'c'), if it is a directory.
+// The host folder of drive `letter` inside `pc_folder` ('C' or 'c'), if it is a directory
+// (a drive folder that is a link is none: it would lead out of the PC folder).
 std::optional<std::filesystem::path> drive_root(const std::filesystem::path& pc_folder,
                                                 char letter);
 
+// An open drive folder: where every look-up and open on the drive starts, and the folders
+// already found on it (DOS path of a folder to its host path below the drive folder), kept
+// until the DOS layer itself renames or deletes something (forget()).
+struct Drive {
+    std::filesystem::path path; // canonical
+    beneath::Fd fd;
+    std::map<std::string, std::string> folders;
+    void forget() { folders.clear(); }
+    // Opens `relative` beneath the drive folder (an absolute link into it is followed too).
+    beneath::Fd open(std::string_view relative, int flags, mode_t mode = 0) const {
+        return beneath::open(fd.get(), relative, flags, mode, path.native());
+    }
+    std::optional<beneath::Parent> parent(std::string_view relative) const {
+        return beneath::parent(fd.get(), relative, path.native());
+    }
+};
+// Opens drive `letter` of `pc_folder`, when there is one.
+std::optional<Drive> open_drive(const std::filesystem::path& pc_folder, char letter);
+
 struct Located {
     std::filesystem::path host; // the entry, or where a new entry of that name goes
+    std::string relative;       // the same below the drive folder, '/' between names
     bool exists = false;
     bool directory = false;
 };
 
-// Walks `path` inside `root` (a drive's host folder). Every component but the last must
-// exist and be a directory; the last may be missing (a new name gets the upper-case
-// spelling). A link that leads outside `root`, or nowhere, is refused (access denied), and so
-// is anything that is neither a file nor a directory (a pipe, a socket, a host device).
-std::optional<Located> locate(const std::filesystem::path& root, const DosPath& path, int& error);
+// Walks `path` on `drive`. Every component but the last must exist and be a directory; the
+// last may be missing (a new name gets the upper-case spelling). A link that leads outside
+// the drive's folder, or nowhere, is refused (access denied); anything that is neither a file
+// nor a directory (a pipe, a socket, a host device) is no file to DOS (file not found).
+std::optional<Located> locate(Drive& drive, const DosPath& path, int& error);
 
 } // namespace dos::paths

@@ -6,7 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cstring>
 
 namespace dos {
 namespace {
@@ -112,13 +117,71 @@ TEST_F(Paths, SymlinksLeavingTheDriveAreRefused) {
     EXPECT_STREQ(getcwd(cwd, sizeof cwd), "C:\\WIN"); // DOS sees the name it was given
 }
 
-TEST_F(Paths, HostPipesAreNoFiles) {
+TEST_F(Paths, HostPipesSocketsAndDevicesAreNoFiles) {
+    // Opening any of them fails as an open of a missing file does, and nothing waits.
     ASSERT_EQ(::mkfifo(host("C/PIPE.TXT").c_str(), 0600), 0);
-    EXPECT_EQ(fopen("PIPE.TXT", "r"), nullptr); // would wait for a writer for ever
-    EXPECT_EQ(fopen("PIPE.TXT", "w"), nullptr);
-    EXPECT_EQ(dos().last_error(), paths::access_denied);
-    EXPECT_EQ(open("PIPE.TXT", O_RDONLY), -1);
-    EXPECT_EQ(access("PIPE.TXT\\X", 0), -1);
+    fs::create_symlink("/dev/zero", host("C/ZERO.BIN"));
+    const int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(sock, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const std::string socket_path = host("C/SOCKET.TXT").string();
+    ASSERT_LT(socket_path.size(), sizeof address.sun_path);
+    std::memcpy(address.sun_path, socket_path.c_str(), socket_path.size() + 1);
+    ASSERT_EQ(::bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    struct Case {
+        const char* name;
+        int error;
+    };
+    const Case cases[] = {
+        {"PIPE.TXT", paths::file_not_found},
+        {"SOCKET.TXT", paths::file_not_found},
+        {"ZERO.BIN", paths::access_denied}, // a link that leads out of the drive
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const char* mode : {"r", "w", "a", "r+"}) {
+            EXPECT_EQ(fopen(c.name, mode), nullptr);
+            EXPECT_EQ(dos().last_error(), c.error);
+        }
+        EXPECT_EQ(open(c.name, O_RDONLY), -1);
+        EXPECT_EQ(dos().last_error(), c.error);
+        EXPECT_EQ(access((std::string(c.name) + "\\X").c_str(), 0), -1);
+    }
+    ::close(sock);
+    EXPECT_EQ(fs::status(host("C/PIPE.TXT")).type(), fs::file_type::fifo);
+}
+
+TEST_F(Paths, FoldersFoundBeforeFollowRenamesAndDeletes) {
+    write("C/OLD/FILE.TXT", "x");
+    ASSERT_EQ(access("C:\\OLD\\FILE.TXT", 0), 0);
+    ASSERT_EQ(rename("C:\\OLD", "C:\\NEW"), 0);
+    EXPECT_EQ(access("C:\\OLD\\FILE.TXT", 0), -1);
+    EXPECT_EQ(dos().last_error(), paths::path_not_found);
+    EXPECT_EQ(access("C:\\NEW\\FILE.TXT", 0), 0);
+    ASSERT_EQ(mkdir("C:\\OLD"), 0);
+    File* f = fopen("C:\\OLD\\FILE.TXT", "w");
+    ASSERT_NE(f, nullptr);
+    fclose(f);
+    EXPECT_TRUE(exists("C/OLD/FILE.TXT"));
+    EXPECT_TRUE(exists("C/NEW/FILE.TXT"));
+}
+
+TEST_F(Paths, LinksInsideTheDriveAreFollowedAndDeletingOneRemovesTheLinkOnly) {
+    fs::create_symlink("WINDOWS/SYSTEM.INI", host("C/NEAR.INI"));
+    fs::create_symlink(fs::canonical(host("C/WINDOWS")) / "SYSTEM.INI", host("C/FAR.INI"));
+    for (const char* name : {"C:\\NEAR.INI", "C:\\FAR.INI"}) {
+        SCOPED_TRACE(name);
+        File* f = fopen(name, "rb");
+        ASSERT_NE(f, nullptr);
+        char line[32];
+        ASSERT_NE(fgets(line, sizeof line, f), nullptr);
+        EXPECT_STREQ(line, "[boot]\r\n");
+        fclose(f);
+        EXPECT_EQ(unlink(name), 0);
+    }
+    EXPECT_FALSE(fs::is_symlink(host("C/NEAR.INI")));
+    EXPECT_TRUE(exists("C/WINDOWS/SYSTEM.INI"));
 }
 
 TEST_F(Paths, DeviceNamesAreNeverHostFiles) {

@@ -72,12 +72,7 @@ std::optional<System::State::Program> System::State::load(std::string_view path,
         const auto target = resolve(candidate);
         if (!target || target->device || !target->where.exists || target->where.directory) continue;
         std::optional<Stub> stub;
-        std::error_code ec;
-        if (fs::file_size(target->where.host, ec) <= stub_max_size && !ec) {
-            std::ifstream in(target->where.host, std::ios::binary);
-            stub = parse_stub(std::string((std::istreambuf_iterator<char>(in)),
-                                          std::istreambuf_iterator<char>()));
-        }
+        if (const auto bytes = read_small(*target, stub_max_size)) stub = parse_stub(*bytes);
         const std::string where = target->dos.text();
         if (!stub || stub->kind != Stub::Kind::Program) {
             error = where + ": not a program";

@@ -65,13 +65,25 @@ struct System::State {
     // ---- paths ----
     std::vector<std::string> device_names() const;
     std::optional<paths::DosPath> absolute(std::string_view path);
+    // The drive folders opened so far; a boot opens them anew.
+    std::map<char, paths::Drive> drives;
+    paths::Drive* open_drive(char letter);
+    // Forgets the folders found on every drive: after a rename or delete of the DOS layer.
+    void forget_folders();
+
     struct Target {
         paths::DosPath dos;
         std::optional<std::string> device; // the name is a device (NUL, CON, VIZZDRVX, ...)
         paths::Located where;              // valid when !device
+        paths::Drive* drive = nullptr;     // valid when !device
     };
     // Resolves a program's path; sets last_error and gives nullopt on failure.
     std::optional<Target> resolve(std::string_view path);
+    // Opens a resolved disk file beneath its drive folder; -1 (errno set) on failure, also
+    // when it is no regular file (then errno is ENOENT: to DOS it is no file).
+    int open_file(const Target& target, int flags, mode_t mode = 0644);
+    // A resolved disk file's bytes when it holds at most `max_size` (a stub), else nullopt.
+    std::optional<std::string> read_small(const Target& target, std::size_t max_size);
 
     // ---- errors and faults ----
     void fail(int code) { sys.last_error_ = code; }

@@ -9,9 +9,12 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <fcntl.h>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -31,26 +34,6 @@ std::map<std::string, ProgramEntry>& programs() {
 std::map<std::string, DriverFactory>& drivers() {
     static std::map<std::string, DriverFactory> registry;
     return registry;
-}
-
-// A text file of the boot drive read as DOS reads CONFIG.SYS and AUTOEXEC.BAT: lines ended
-// by LF or CR LF, Ctrl-Z ends it.
-std::optional<std::vector<std::string>> read_lines(const fs::path& host) {
-    std::ifstream in(host, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (const auto z = data.find('\x1A'); z != std::string::npos) data.resize(z);
-    std::vector<std::string> lines;
-    std::size_t start = 0;
-    while (start < data.size()) {
-        auto end = data.find('\n', start);
-        if (end == std::string::npos) end = data.size();
-        std::string line = data.substr(start, end - start);
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        lines.push_back(std::move(line));
-        start = end + 1;
-    }
-    return lines;
 }
 
 // %NAME% replaced by the variable's value (nothing when unset); %% is one %.
@@ -160,19 +143,69 @@ std::optional<System::State::Target> System::State::resolve(std::string_view pat
             target.device = device;
             return target;
         }
-    const auto root = sys.drive_folder(dos->drive);
-    if (!root) {
+    paths::Drive* on = open_drive(dos->drive);
+    if (!on) {
         fail(paths::invalid_drive);
         return std::nullopt;
     }
     int error = 0;
-    const auto where = paths::locate(*root, *dos, error);
+    const auto where = paths::locate(*on, *dos, error);
     if (!where) {
         fail(error);
         return std::nullopt;
     }
     target.where = *where;
+    target.drive = on;
     return target;
+}
+
+paths::Drive* System::State::open_drive(char letter) {
+    letter = paths::upper(letter);
+    if (const auto open = drives.find(letter); open != drives.end()) return &open->second;
+    auto opened = paths::open_drive(sys.folder_, letter);
+    if (!opened) return nullptr;
+    return &drives.emplace(letter, std::move(*opened)).first->second;
+}
+
+std::optional<std::string> System::State::read_small(const Target& target, std::size_t max_size) {
+    const beneath::Fd fd{open_file(target, O_RDONLY)};
+    if (!fd) return std::nullopt;
+    std::string bytes(max_size + 1, '\0');
+    std::size_t got = 0;
+    while (got < bytes.size()) {
+        const ssize_t n = ::read(fd.get(), bytes.data() + got, bytes.size() - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        got += static_cast<std::size_t>(n);
+    }
+    if (got > max_size) return std::nullopt;
+    bytes.resize(got);
+    return bytes;
+}
+
+void System::State::forget_folders() {
+    for (auto& [letter, on] : drives)
+        on.forget();
+}
+
+int System::State::open_file(const Target& target, int flags, mode_t mode) {
+    if (!target.drive) {
+        errno = ENOENT;
+        return -1;
+    }
+    // O_NONBLOCK: a pipe put in the file's place since the look-up must not make DOS wait.
+    beneath::Fd fd;
+    do {
+        fd = target.drive->open(target.where.relative, flags | O_NONBLOCK | O_NOCTTY, mode);
+    } while (!fd && errno == EINTR);
+    if (!fd) return -1;
+    struct stat info {};
+    if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) {
+        errno = ENOENT;
+        return -1;
+    }
+    ::fcntl(fd.get(), F_SETFL, ::fcntl(fd.get(), F_GETFL) & ~O_NONBLOCK);
+    return fd.release();
 }
 
 bool System::State::faulted(Operation kind, File* file) {
@@ -246,6 +279,7 @@ void System::boot() {
     s.reset_processes();
     env_.clear();
     boot_messages_.clear();
+    s.drives.clear();
     s.drive = drive_folder('C') ? 'C' : drive_folder('A') ? 'A' : 'C';
     const std::string root = std::string{s.drive} + ":\\";
 
@@ -256,11 +290,10 @@ void System::boot() {
 // DEVICE= and DEVICEHIGH= lines load the drivers whose stubs they name; the rest of
 // CONFIG.SYS (FILES=, BUFFERS=, ...) changes nothing here.
 void System::read_config_sys(const std::string& root) {
-    const auto lines = boot_file(root + "CONFIG.SYS");
-    for (std::size_t n = 0; lines && n < lines->size(); ++n) {
+    boot_lines(root + "CONFIG.SYS", [&](std::size_t n, std::string_view line) {
+        auto [word, rest] = command_word(trim(line));
+        if (word != "DEVICE" && word != "DEVICEHIGH") return;
         const std::string where = root + "CONFIG.SYS line " + std::to_string(n + 1) + ": ";
-        auto [word, rest] = command_word(trim((*lines)[n]));
-        if (word != "DEVICE" && word != "DEVICEHIGH") continue;
         rest = trim(rest);
         if (!rest.empty() && rest.front() == '=') rest = trim(rest.substr(1));
         // DEVICEHIGH's own options come before the file: /L:1,2345 /S SIZE=1A00.
@@ -275,58 +308,86 @@ void System::read_config_sys(const std::string& root) {
             blank == std::string_view::npos ? std::string_view{} : trim(rest.substr(blank));
         if (file.empty()) {
             boot_messages_.push_back(where + "no driver file");
-            continue;
+            return;
         }
-        std::error_code ec;
-        const auto host = host_path(file);
-        if (!host || !fs::exists(*host, ec)) {
+        const int saved = last_error_;
+        const auto target = state_->resolve(file);
+        state_->fail(saved);
+        if (!target || target->device || !target->where.exists) {
             boot_messages_.push_back(where + file + " not found");
-            continue;
+            return;
         }
         std::optional<Stub> stub;
-        if (fs::is_regular_file(*host, ec) && fs::file_size(*host, ec) <= stub_max_size && !ec) {
-            std::ifstream in(*host, std::ios::binary);
-            stub = parse_stub(std::string((std::istreambuf_iterator<char>(in)),
-                                          std::istreambuf_iterator<char>()));
-        }
+        if (const auto bytes = state_->read_small(*target, stub_max_size))
+            stub = parse_stub(*bytes);
         if (!stub || stub->kind != Stub::Kind::Driver) {
             boot_messages_.push_back(where + file + " is not a driver");
-            continue;
+            return;
         }
         if (!load_driver(stub->name, stub->version, parameters))
             boot_messages_.push_back(where + "driver '" + stub->name + "' is not built in");
-    }
+    });
 }
 
 // The PATH and SET lines of AUTOEXEC.BAT; other commands are not run.
 void System::read_autoexec_bat(const std::string& root) {
-    const auto lines = boot_file(root + "AUTOEXEC.BAT");
-    for (std::size_t n = 0; lines && n < lines->size(); ++n) {
-        std::string_view line = trim((*lines)[n]);
+    boot_lines(root + "AUTOEXEC.BAT", [&](std::size_t, std::string_view text) {
+        std::string_view line = trim(text);
         if (!line.empty() && line.front() == '@') line = trim(line.substr(1));
         const auto [word, rest] = command_word(line);
         const char after = rest.empty() ? ' ' : rest.front();
         if (word == "PATH" && (after == ' ' || after == '\t' || after == '=' || after == ';')) {
             std::string_view value = trim(rest);
             if (!value.empty() && value.front() == '=') value = trim(value.substr(1));
-            if (value.empty()) continue; // PATH alone shows the path
+            if (value.empty()) return; // PATH alone shows the path
             // The PATH command stores its value upper case; "PATH ;" clears it.
             setenv("PATH", value == ";" ? "" : paths::upper(expand(value, *this)));
         } else if (word == "SET" && !rest.empty() && (after == ' ' || after == '\t')) {
             const std::string_view assignment = trim(rest);
             const auto equals = assignment.find('=');
-            if (equals == std::string_view::npos || equals == 0) continue;
+            if (equals == std::string_view::npos || equals == 0) return;
             setenv(trim(assignment.substr(0, equals)),
                    expand(assignment.substr(equals + 1), *this));
         }
-    }
+    });
 }
 
-std::optional<std::vector<std::string>> System::boot_file(const std::string& dos_path) const {
-    const auto host = host_path(dos_path);
-    std::error_code ec;
-    if (!host || !fs::is_regular_file(*host, ec)) return std::nullopt;
-    return read_lines(*host);
+// Read as DOS reads CONFIG.SYS and AUTOEXEC.BAT: lines ended by LF or CR LF, Ctrl-Z ends
+// the file. Read in blocks, so a file of any size costs no more memory than its longest line.
+void System::boot_lines(const std::string& dos_path,
+                        const std::function<void(std::size_t, std::string_view)>& each) {
+    const int saved = last_error_;
+    const auto target = state_->resolve(dos_path);
+    state_->fail(saved); // a boot's reads are no DOS calls of a program
+    if (!target || target->device || !target->where.exists || target->where.directory) return;
+    const beneath::Fd fd{state_->open_file(*target, O_RDONLY)};
+    if (!fd) return;
+    std::string line;
+    std::size_t number = 0;
+    std::vector<char> block(64 * 1024);
+    bool ended = false;
+    while (!ended) {
+        const ssize_t n = ::read(fd.get(), block.data(), block.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        std::string_view bytes(block.data(), static_cast<std::size_t>(n));
+        if (const auto z = bytes.find('\x1A'); z != std::string_view::npos) {
+            bytes = bytes.substr(0, z);
+            ended = true;
+        }
+        for (std::size_t end; (end = bytes.find('\n')) != std::string_view::npos;) {
+            line.append(bytes.substr(0, end));
+            if (!line.empty() && line.back() == '\r') line.pop_back();
+            each(number++, line);
+            line.clear();
+            bytes.remove_prefix(end + 1);
+        }
+        line.append(bytes);
+    }
+    if (!line.empty()) {
+        if (line.back() == '\r') line.pop_back();
+        each(number, line);
+    }
 }
 
 const char* System::getenv(std::string_view name) const {

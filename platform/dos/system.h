@@ -164,8 +164,9 @@ class System {
     void install_services(); // INT 21h on the machine (int21.cpp)
     void read_config_sys(const std::string& root);
     void read_autoexec_bat(const std::string& root);
-    // The lines of a boot drive file (CONFIG.SYS), when it is there.
-    std::optional<std::vector<std::string>> boot_file(const std::string& dos_path) const;
+    // Each line of a boot drive file (CONFIG.SYS) with its number from 0, when it is there.
+    void boot_lines(const std::string& dos_path,
+                    const std::function<void(std::size_t, std::string_view)>& each);
     pc::Machine& machine_;
     std::filesystem::path folder_;
     Settings settings_;
