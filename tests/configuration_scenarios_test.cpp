@@ -179,5 +179,29 @@ TEST(Installation, StartPathFollowsTheNameTheProgramWasStartedUnder) {
     }
 }
 
+// The driver calls need no far heap: with the current driver loaded, a PC whose programs get
+// little or none of it still goes from the driver check to the hand-off in one boot.
+TEST(Installation, ATinyFarHeapStillFindsTheCurrentDriver) {
+    for (const char* heap : {"0", "32"}) {
+        SCOPED_TRACE(heap);
+        TempDir dir;
+        const fs::path pc = new_pc(dir, "pc", "pal-board-set");
+        write_file(pc / "C" / "KINDRV.SYS", read_file(pc / "A" / "KINDRV.SYS"));
+        write_file(pc / "C" / "CONFIG.SYS", read_file(pc / "C" / "CONFIG.SYS") +
+                                                "device = C:\\KINDRV.SYS PAL CCIR HARD \r\n");
+        std::string machine = read_file(pc / "machine.toml");
+        const std::string setting = "heap = 65536";
+        ASSERT_NE(machine.find(setting), std::string::npos);
+        machine.replace(machine.find(setting), setting.size(), std::string("heap = ") + heap);
+        write_file(pc / "machine.toml", machine);
+        const PcRun run = run_pc(dir, pc, "Enter");
+        ASSERT_GE(run.report["runs"].size(), 1u) << run.result.err;
+        EXPECT_EQ(run.report["boots"], 1);
+        expect_handoff(run.report["runs"][0], "A:\\VDXSETUP.EXE");
+        EXPECT_FALSE(has(read_file(pc / "C" / "CONFIG.SYS"), "REM The next line (kindrv.sys)"))
+            << "the driver line is left as it was";
+    }
+}
+
 } // namespace
 } // namespace scenario

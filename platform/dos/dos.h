@@ -93,6 +93,25 @@ void gettime(struct time* now);
 pc::FarPtr farmalloc(std::uint32_t size);
 void farfree(pc::FarPtr block);
 
+// ---- Stack -------------------------------------------------------------------------------
+// Room on the running program's stack, for data it passes by far pointer as a C function
+// passes its local variables: taken from the top of the program's data segment (the small
+// model's stack, SS = DS) when made, given back when it goes. Frames nest: the last made goes
+// first. Not cleared. A program that would run its stack into its PSP fails with
+// std::length_error, where a real one would overwrite its own data.
+class StackFrame {
+  public:
+    explicit StackFrame(std::uint16_t size);
+    ~StackFrame();
+    StackFrame(const StackFrame&) = delete;
+    StackFrame& operator=(const StackFrame&) = delete;
+    pc::FarPtr at() const { return at_; }
+
+  private:
+    pc::FarPtr at_;
+    std::uint32_t saved_pointer_;
+};
+
 // ---- Handles and character devices ---------------------------------------------------------
 // DOS handles (INT 21h 3Dh/3Eh). A name that is a character device ("VIZZDRVX", any letter
 // case) opens it; other names open an existing file. Handles count from 5.

@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <stdexcept>
+#include <string>
 
 namespace fs = std::filesystem;
 
@@ -18,6 +20,7 @@ namespace {
 
 constexpr std::uint16_t first_program_segment = 0x0800;
 constexpr std::uint16_t data_paragraphs = 0x1000; // 64 KB: PSP, data and stack
+constexpr std::uint32_t psp_bytes = 0x100;
 constexpr int not_enough_memory = 8;
 constexpr int bad_format = 11;
 
@@ -371,6 +374,24 @@ void farfree(pc::FarPtr block) {
     auto& s = st();
     for (auto it = s.processes.rbegin(); it != s.processes.rend(); ++it)
         if (it->heap.release(block.segment)) return;
+}
+
+// ---- stack -------------------------------------------------------------------------------
+
+StackFrame::StackFrame(std::uint16_t size) {
+    auto& process = st().running();
+    saved_pointer_ = process.stack_pointer;
+    // Word-aligned, as PUSH and SUB SP keep it; the PSP's 256 bytes are not stack.
+    const std::uint32_t bytes = (std::uint32_t{size} + 1) & ~std::uint32_t{1};
+    if (process.stack_pointer < psp_bytes + bytes)
+        throw std::length_error("stack overflow: no room for " + std::to_string(size) +
+                                " bytes on the program's stack");
+    process.stack_pointer -= bytes;
+    at_ = pc::make_far(process.psp, static_cast<std::uint16_t>(process.stack_pointer));
+}
+
+StackFrame::~StackFrame() {
+    st().running().stack_pointer = saved_pointer_;
 }
 
 } // namespace dos

@@ -89,6 +89,39 @@ int heap_main(int, char**) {
     return blocks;
 }
 
+// Stack frames as a program takes them: where each lay, in the order taken.
+std::vector<pc::FarPtr> seen_frames;
+
+int stack_main(int argc, char**) {
+    {
+        const StackFrame outer(7); // rounded to a word
+        seen_frames.push_back(outer.at());
+        {
+            const StackFrame inner(16);
+            seen_frames.push_back(inner.at());
+        }
+        const StackFrame next(4);
+        seen_frames.push_back(next.at());
+    }
+    const StackFrame again(2);
+    seen_frames.push_back(again.at());
+    if (argc > 1) {
+        const char* child_argv[] = {"stack", nullptr};
+        spawnv("C:\\BIN\\STACK.EXE", child_argv); // takes its frames on its own stack
+        const StackFrame after(2);
+        seen_frames.push_back(after.at());
+    }
+    return 0;
+}
+
+int stack_overflow_main(int, char**) {
+    const StackFrame most(0xFE00); // the whole segment but the PSP and some
+    seen_frames.push_back(most.at());
+    const StackFrame too_many(0x102);
+    seen_frames.push_back(too_many.at());
+    return 0;
+}
+
 class Processes : public testing::TestPc {
   protected:
     Processes() {
@@ -104,6 +137,9 @@ class Processes : public testing::TestPc {
         register_program("t-leaky", leaky_main);
         register_program("t-parent", parent_main);
         register_program("t-heap", heap_main);
+        register_program("t-stack", stack_main);
+        register_program("t-stack-overflow", stack_overflow_main);
+        seen_frames.clear();
         write("A/SETUP.EXE", program_stub("t-echo"));
         write("C/BIN/ECHO.EXE", program_stub("t-echo"));
     }
@@ -328,6 +364,51 @@ TEST_F(Processes, FarBlocksLieInConventionalMemoryAndAreReused) {
     EXPECT_EQ(c.segment, a.segment);
     EXPECT_TRUE(farmalloc(65536).is_null());
     EXPECT_EQ(dos().last_error(), 8);
+}
+
+TEST_F(Processes, StackFramesGrowDownFromTheTopOfTheDataSegmentAndAreGivenBack) {
+    write("A/STACK.EXE", program_stub("t-stack"));
+    write("C/BIN/STACK.EXE", program_stub("t-stack"));
+    const auto r = dos().run("A:\\STACK.EXE", {"child"});
+    ASSERT_EQ(r.end, RunOutcome::End::Exit) << r.error;
+    ASSERT_EQ(seen_frames.size(), 9u);
+    const std::uint16_t parent = seen_frames[0].segment;
+    const std::uint16_t child = seen_frames[4].segment;
+    EXPECT_GT(child, parent) << "the child's frames are on its own stack";
+    struct Case {
+        std::size_t frame;
+        std::uint16_t segment;
+        std::uint16_t offset;
+    } const cases[] = {
+        /* 0 */ {0, parent, 0xFFF8}, // 7 bytes take 8
+        /* 1 */ {1, parent, 0xFFE8}, // below the outer frame
+        /* 2 */ {2, parent, 0xFFF4}, // where the inner one was
+        /* 3 */ {3, parent, 0xFFFE},
+        /* 4 */ {4, child, 0xFFF8},
+        /* 5 */ {5, child, 0xFFE8},
+        /* 6 */ {6, child, 0xFFF4},
+        /* 7 */ {7, child, 0xFFFE},
+        /* 8 */ {8, parent, 0xFFFC}, // below the frame still held when the child ran
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.frame);
+        EXPECT_EQ(seen_frames[c.frame].segment, c.segment);
+        EXPECT_EQ(seen_frames[c.frame].offset, c.offset);
+    }
+    EXPECT_EQ(pc::current_machine().program_segment(), 0);
+}
+
+TEST_F(Processes, AStackRunIntoThePspEndsTheProgramAsAFailure) {
+    write("A/DEEP.EXE", program_stub("t-stack-overflow"));
+    const auto r = dos().run("A:\\DEEP.EXE", {});
+    EXPECT_EQ(r.end, RunOutcome::End::Error);
+    EXPECT_NE(r.error.find("stack overflow"), std::string::npos) << r.error;
+    ASSERT_EQ(seen_frames.size(), 1u);
+    EXPECT_EQ(seen_frames[0].offset, 0x200);
+    // The next program starts with the whole stack again.
+    write("A/STACK.EXE", program_stub("t-stack"));
+    EXPECT_EQ(dos().run("A:\\STACK.EXE", {}).end, RunOutcome::End::Exit);
+    EXPECT_EQ(seen_frames[1].offset, 0xFFF8);
 }
 
 TEST_F(Processes, TheProgramSegmentHoldsThePspAndCommandTail) {

@@ -50,6 +50,7 @@ struct System::State {
         std::uint16_t psp = 0;
         std::uint16_t end = 0; // first segment above its heap
         FarHeap heap;
+        std::uint32_t stack_pointer = 0x10000; // offset in the PSP's segment; grows down
     };
 
     System& sys;

@@ -17,9 +17,9 @@
 //
 // Memory: DOS and its buffers take conventional memory below segment 0x0800. A program gets
 // 64 KB from its PSP (its data segment in the small model, what segread gives; bytes 0x100 to
-// 0xFFFF are the program's own for data it passes by far pointer), then its far heap of the
-// heap setting. A program started by another goes above its parent's heap. A program that
-// does not fit below 640 KB cannot be started.
+// 0xFFFF are the program's own for data it passes by far pointer, its stack frames of dos.h
+// growing down from the top), then its far heap of the heap setting. A program started by another
+// goes above its parent's heap. A program that does not fit below 640 KB cannot be started.
 #pragma once
 #include "platform/bus/binding.h"
 #include "platform/dos/device.h"

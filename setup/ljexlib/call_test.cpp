@@ -1,4 +1,5 @@
 // The driver call and the far pointer helpers.
+#include "platform/dos/stub.h"
 #include "setup/ljexlib/ljexlib.h"
 #include "setup/ljexlib/ljexlib_fixture.h"
 #include "setup/ljexlib/vg_globals.h"
@@ -6,11 +7,13 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
 #include <vector>
 
 namespace {
 
 using ljexlib_test::LibFixture;
+using ljexlib_test::Request;
 
 TEST(MakeFarPtr, NormalisesAddressesBelowTheLastParagraph) {
     struct Case {
@@ -84,7 +87,7 @@ TEST_F(DriverCall, SendsOneIoctlWriteWithPointersToTheImagesInOrder) {
     EXPECT_EQ(out.x.cx, 0x0120) << "the driver's answer comes back into the caller's image";
     EXPECT_EQ(out.x.si, 0x1357);
     EXPECT_EQ(segs.ds, 0x3333);
-    EXPECT_EQ(system.heap_largest_free(), heap_before) << "the transfer buffer is given back";
+    EXPECT_EQ(system.heap_largest_free(), heap_before) << "the far heap is not used";
 }
 
 TEST_F(DriverCall, LeavesTheOutputAloneWhenTheHandleIsNoDevice) {
@@ -100,24 +103,63 @@ TEST_F(DriverCall, LeavesTheOutputAloneWhenTheHandleIsNoDevice) {
     EXPECT_EQ(out.x.cx, 0xBEEF);
 }
 
-TEST_F(DriverCall, MakesNoCallWithoutRoomForTheTransferBuffer) {
+// The block is the caller's local data: on the program's stack, at the top of its data
+// segment, whatever the far heap has left.
+TEST_F(DriverCall, NeedsNoFarHeap) {
     load();
     _VG_DriverHandle = static_cast<std::int16_t>(dos::open("VIZZDRVX", dos::O_RDWR));
     std::vector<pc::FarPtr> taken;
     for (pc::FarPtr p = dos::farmalloc(16); !p.is_null(); p = dos::farmalloc(16))
         taken.push_back(p);
-    pc::REGS in{};
-    in.x.ax = 0x2004;
-    pc::REGS out{};
-    out.x.cx = 0xBEEF;
-    pc::SREGS segs{};
-    EXPECT_EQ(_GEN_intVVDX(&in, &out, &segs), -1);
-    EXPECT_TRUE(requests.empty());
-    EXPECT_EQ(out.x.cx, 0xBEEF);
+    ASSERT_EQ(system.heap_largest_free(), 0u);
+    for (int call = 0; call < 2; ++call) {
+        SCOPED_TRACE(call);
+        pc::REGS in{};
+        in.x.ax = 0x2004;
+        pc::REGS out{};
+        pc::SREGS segs{};
+        EXPECT_EQ(_GEN_intVVDX(&in, &out, &segs), 12);
+        EXPECT_EQ(out.x.cx, 0x0120);
+    }
+    ASSERT_EQ(requests.size(), 2u);
+    const Request& r = requests.front();
+    for (const pc::FarPtr p : {r.block, r.in_at, r.out_at, r.segs_at}) {
+        EXPECT_EQ(p.segment, r.block.segment) << "one frame in one segment";
+        EXPECT_GE(p.offset, 0xFF00) << "at the top of the data segment";
+    }
+    EXPECT_EQ(requests.back().block, r.block) << "the frame is given back after each call";
     for (const pc::FarPtr p : taken)
         dos::farfree(p);
-    EXPECT_EQ(_GEN_intVVDX(&in, &out, &segs), 12);
-    EXPECT_EQ(out.x.cx, 0x0120);
+}
+
+// Inside a program the stack is in the program's own data segment, the one segread gives.
+pc::SREGS program_segments{};
+
+int call_the_driver(int, char**) {
+    _VG_DriverHandle = static_cast<std::int16_t>(dos::open("VIZZDRVX", dos::O_RDWR));
+    pc::segread(&program_segments);
+    pc::REGS in{}, out{};
+    in.x.ax = 0x2004;
+    pc::SREGS segs{};
+    _GEN_intVVDX(&in, &out, &segs);
+    dos::close(_VG_DriverHandle);
+    return out.x.cx == 0x0120 ? 0 : 1;
+}
+
+TEST_F(DriverCall, FromAProgramTheBlockLiesInItsDataSegment) {
+    load();
+    dos::register_program("t-driver-call", call_the_driver);
+    {
+        std::ofstream stub(folder / "C" / "CALL.EXE", std::ios::binary);
+        stub << dos::program_stub("t-driver-call");
+    }
+    const dos::RunOutcome run = system.run("C:\\CALL.EXE", {});
+    EXPECT_EQ(run.end, dos::RunOutcome::End::Exit) << run.error;
+    EXPECT_EQ(run.status, 0);
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_NE(program_segments.ds, 0);
+    EXPECT_EQ(requests[0].block.segment, program_segments.ds);
+    EXPECT_EQ(requests[0].in_at.segment, program_segments.ss);
 }
 
 } // namespace

@@ -1,6 +1,6 @@
-// CTRL: the driver call. The register images go to the driver by far pointer, so they are
-// copied into a transfer buffer in the program's conventional memory, the parameter block of
-// the IOCTL write beside them, and the images the driver may have changed are copied back.
+// CTRL: the driver call. The parameter block and the register images it points at go to the
+// driver by far pointer, so they are laid out in a frame on the program's stack, as the
+// caller's local variables; the images the driver may have changed are copied back.
 #include "platform/bus/pc.h"
 #include "platform/dos/dos.h"
 #include "setup/ljexlib/ljexlib.h"
@@ -10,31 +10,20 @@
 
 namespace {
 
-// Transfer buffer layout: the parameter block, then the three images it points at.
+// Frame layout: the parameter block, then the three images it points at.
 constexpr std::uint16_t param_block_size = 12;
 constexpr std::uint16_t in_at = param_block_size;
 constexpr std::uint16_t out_at = in_at + sizeof(pc::REGS);
 constexpr std::uint16_t segs_at = out_at + sizeof(pc::REGS);
-constexpr std::uint16_t transfer_size = segs_at + sizeof(pc::SREGS);
+constexpr std::uint16_t frame_size = segs_at + sizeof(pc::SREGS);
 
 constexpr std::uint16_t dos_ioctl_write = 0x4403;
-
-struct TransferBuffer {
-    pc::FarPtr at = dos::farmalloc(transfer_size);
-    ~TransferBuffer() {
-        if (!at.is_null()) dos::farfree(at);
-    }
-    TransferBuffer() = default;
-    TransferBuffer(const TransferBuffer&) = delete;
-    TransferBuffer& operator=(const TransferBuffer&) = delete;
-};
 
 } // namespace
 
 int _GEN_intVVDX(pc::REGS* in, pc::REGS* out, pc::SREGS* segs) {
-    TransferBuffer buffer;
-    if (buffer.at.is_null()) return -1; // no conventional memory left: no call is made
-    const pc::FarPtr base = buffer.at;
+    const dos::StackFrame frame(frame_size);
+    const pc::FarPtr base = frame.at();
 
     pc::copy_to_far(base + in_at, in, sizeof *in);
     pc::copy_to_far(base + out_at, out, sizeof *out);
@@ -47,7 +36,7 @@ int _GEN_intVVDX(pc::REGS* in, pc::REGS* out, pc::SREGS* segs) {
     pc::REGS dos_out{};
     pc::SREGS dos_segs{};
     _GEN_SegRead(&dos_segs);
-    dos_segs.ds = base.segment; // the buffer stands where the caller's stack frame would
+    dos_segs.ds = base.segment; // the stack's segment: the data segment in a program
     dos_in.x.ax = dos_ioctl_write;
     dos_in.x.bx = static_cast<std::uint16_t>(_VG_DriverHandle);
     dos_in.x.cx = param_block_size;

@@ -26,6 +26,7 @@ namespace ljexlib_test {
 // What a client sent: the parameter block's size and pointers, the images they pointed at.
 struct Request {
     std::uint16_t size;
+    pc::FarPtr block; // the parameter block itself
     pc::FarPtr in_at, out_at, segs_at;
     pc::REGS in;
     pc::SREGS segs;
@@ -40,6 +41,7 @@ class RecordingDevice final : public dos::CharacterDevice {
     int ioctl_write(pc::FarPtr data, std::uint16_t size) override {
         Request r{};
         r.size = size;
+        r.block = data;
         r.in_at = far_at(data);
         r.out_at = far_at(data + 4);
         r.segs_at = far_at(data + 8);

@@ -57,7 +57,7 @@ char majuscule(char c) {
 }
 
 bool ouvre_config() {
-    RecupereFichier("CONFIG.SYS");
+    RecupereFichier();
     dos::File* f = dos::fopen("CONFIG.SYS", "rt");
     if (!f) return false;
     dos::fclose(f);

@@ -77,6 +77,23 @@ TEST_F(InstallJexDrvTest, EveryDriveOfPathOnceWithItsOwnDriveLetter) {
                    pc.snapshot()));
 }
 
+// A file of the user's whose name a rewrite might have used stays as it is.
+TEST_F(InstallJexDrvTest, AFileOfTheUsersBesideConfigSysStays) {
+    pc.write("C/CONFIG.SYS", plain_config);
+    pc.write("C/CONFIG.$$$", "the user's own");
+    pc.set_path("C:\\");
+    const auto run = install("NTSC SQP HARD ");
+    ASSERT_EQ(run.outcome.end, dos::RunOutcome::End::Exit) << run.outcome.error;
+    EXPECT_TRUE(same_files(files_with({
+                               {"C/CONFIG.SYS", plain_config + driver_line('C', "NTSC SQP HARD ")},
+                               {"C/CONFIG.XDV", plain_config},
+                               {"C/CONFIG.KHC", plain_config},
+                               {"C/KINDRV.SYS", driver},
+                               {"C/CONFIG.$$$", "the user's own"},
+                           }),
+                           pc.snapshot()));
+}
+
 TEST_F(InstallJexDrvTest, LowerCaseDriveInPathGivesAnUpperCaseLetter) {
     pc.write("C/CONFIG.SYS", plain_config);
     pc.set_path("c:\\dos");

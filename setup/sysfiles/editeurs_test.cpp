@@ -224,12 +224,12 @@ void walk(const EditorWalk& w) {
         } else {
             EXPECT_EQ(faulted.outcome.end, dos::RunOutcome::End::PowerCut);
             EXPECT_EQ(pc.read("C/VDX_NULL.VDX"), w.before);
-            EXPECT_EQ(pc.read("C/CONFIG.$$$"), after);
+            EXPECT_EQ(pc.read("C/VDX_NEW.VDX"), after);
         }
 
         bool again = false;
         pc.run([&] {
-            RecupereFichier("CONFIG.SYS");
+            RecupereFichier();
             again = w.again || pc.read("C/CONFIG.SYS") == w.before;
             if (again) w.edit();
         });

@@ -4,7 +4,6 @@
 #include "platform/dos/dos.h"
 #include "setup/control/state.h"
 #include "setup/screen/screen.h"
-#include "setup/sysfiles/reecriture.h"
 #include "setup/sysfiles/sysfiles_statics.h"
 
 #include <cstdio>
@@ -13,9 +12,9 @@
 namespace {
 
 constexpr const char* RECORD = "KHCINS.INI";
+constexpr const char* NOUVEAU = "KHCINS.$$$";
 
 char buffer[254];
-char nouveau[255];
 dos::File* record;
 bool echec;
 
@@ -32,7 +31,6 @@ void ecrit_hexa(const char* format, unsigned valeur) {
 
 void reset_khcins_statics() {
     std::memset(buffer, 0, sizeof buffer);
-    std::memset(nouveau, 0, sizeof nouveau);
     record = nullptr;
     echec = false;
 }
@@ -42,8 +40,7 @@ void reset_khcins_statics() {
 void CreateKhcInsIni() {
     RotateCursor(1);
     dos::unlink(RECORD);
-    NomNouveau(RECORD, nouveau, sizeof nouveau);
-    record = dos::fopen(nouveau, "w+t");
+    record = dos::fopen(NOUVEAU, "w+t");
     if (record) {
         echec = false;
         ecrit("[BoardSetType]\n");
@@ -67,7 +64,7 @@ void CreateKhcInsIni() {
         record = nullptr;
         // A record the first delete could not take away must not stay in place of the new one.
         if (!echec && dos::access(RECORD, 0) == 0) dos::unlink(RECORD);
-        if (echec || dos::rename(nouveau, RECORD) != 0) dos::unlink(nouveau);
+        if (echec || dos::rename(NOUVEAU, RECORD) != 0) dos::unlink(NOUVEAU);
     }
     RotateCursor(1);
 }

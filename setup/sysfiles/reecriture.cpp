@@ -1,4 +1,4 @@
-// The temporary-file rewrite: the new content beside the file, then two renames.
+// The temporary-file rewrite: the new content beside the file, a journal, then two renames.
 #include "setup/sysfiles/reecriture.h"
 
 #include "platform/dos/dos.h"
@@ -14,20 +14,41 @@ constexpr int LONGNOM = 255;
 // The new content goes out in blocks, as the C run-time's stream buffer would send it, not
 // a DOS write per line.
 constexpr std::size_t TAMPON = 4096;
+// The journal's first line: what makes it the installer's own.
+constexpr const char* MARQUE = "KINETA SETUP SWAP\n";
 
 dos::File* entree;
 dos::File* sortie;
 char nomfichier[LONGNOM];
-char nomnouveau[LONGNOM];
-char nomrecupere[LONGNOM];
 bool echec;        // a read or a write failed: the new content is not to be used
 bool debutdeligne; // the last character written ended a line (or nothing is written yet)
 char lignefinie[256];
 char tampon[TAMPON];
 std::size_t remplissage;
+long longueur_avant; // of the file as it was opened
+
+// What the journal says: the file swapped, the lengths of its content before and after, and
+// whether the content before is to stay in VDX_NULL.VDX.
+struct Journal {
+    char nom[LONGNOM];
+    long avant;
+    long apres;
+    int garde;
+};
+Journal journal;
+char lignejournal[LONGNOM + 2];
 
 bool existe(const char* nom) {
     return dos::access(nom, 0) == 0;
+}
+
+// The length of a file on disk, -1 when it cannot be opened.
+long longueur(const char* nom) {
+    dos::File* f = dos::fopen(nom, "rb");
+    if (!f) return -1;
+    const long n = dos::filelength(f);
+    dos::fclose(f);
+    return n;
 }
 
 void vide_tampon() {
@@ -36,59 +57,91 @@ void vide_tampon() {
     remplissage = 0;
 }
 
+// Written and closed before the first rename; false when it could not be made whole.
+bool ecrit_journal(long apres, bool garde) {
+    dos::File* f = dos::fopen(FICHIER_JOURNAL, "wt");
+    if (!f) return false;
+    const bool ecrit = dos::fprintf(f, "%s%s\n%ld %ld %d\n", MARQUE, nomfichier, longueur_avant,
+                                    apres, garde ? 1 : 0) > 0;
+    const bool ferme = dos::fclose(f) != EOF;
+    if (ecrit && ferme) return true;
+    dos::unlink(FICHIER_JOURNAL);
+    return false;
+}
+
+// The journal of the current directory, when there is one that is whole.
+bool lit_journal() {
+    dos::File* f = dos::fopen(FICHIER_JOURNAL, "rt");
+    if (!f) return false;
+    bool valide = dos::fgets(lignejournal, sizeof lignejournal, f) &&
+                  std::strcmp(lignejournal, MARQUE) == 0 &&
+                  dos::fgets(lignejournal, sizeof lignejournal, f);
+    if (valide) {
+        const std::size_t n = std::strlen(lignejournal);
+        valide = n > 1 && lignejournal[n - 1] == '\n';
+        if (valide) {
+            lignejournal[n - 1] = '\0';
+            std::snprintf(journal.nom, sizeof journal.nom, "%s", lignejournal);
+        }
+    }
+    valide = valide && dos::fgets(lignejournal, sizeof lignejournal, f) &&
+             std::sscanf(lignejournal, "%ld %ld %d", &journal.avant, &journal.apres,
+                         &journal.garde) == 3;
+    dos::fclose(f);
+    return valide;
+}
+
 } // namespace
 
 void reset_reecriture_statics() {
     entree = sortie = nullptr;
     std::memset(nomfichier, 0, sizeof nomfichier);
-    std::memset(nomnouveau, 0, sizeof nomnouveau);
-    std::memset(nomrecupere, 0, sizeof nomrecupere);
     echec = false;
     debutdeligne = false;
     std::memset(lignefinie, 0, sizeof lignefinie);
     std::memset(tampon, 0, sizeof tampon);
     remplissage = 0;
+    longueur_avant = 0;
+    journal = {};
+    std::memset(lignejournal, 0, sizeof lignejournal);
 }
 
-void NomNouveau(const char* outfile, char* nom, int taille) {
-    std::snprintf(nom, static_cast<std::size_t>(taille), "%s", outfile);
-    char* debut = nom;
-    for (char* p = nom; *p; ++p)
-        if (*p == '\\' || *p == '/' || *p == ':') debut = p + 1;
-    char* point = std::strrchr(debut, '.');
-    if (point) *point = '\0';
-    const std::size_t place = static_cast<std::size_t>(taille) - std::strlen(nom);
-    std::snprintf(nom + std::strlen(nom), place, ".$$$");
-}
-
-void RecupereFichier(const char* outfile) {
-    char* nouveau = nomrecupere;
-    NomNouveau(outfile, nouveau, sizeof nomrecupere);
-    if (!existe(nouveau)) return;
-    if (existe(outfile)) {
-        // The file itself was never moved: what lies beside it is an unfinished new content.
-        dos::unlink(nouveau);
-        return;
+void RecupereFichier() {
+    if (!lit_journal()) return;
+    const char* nom = journal.nom;
+    const bool ancien = longueur(FICHIER_TEMPORAIRE) == journal.avant;
+    const bool nouveau = longueur(FICHIER_NOUVEAU) == journal.apres;
+    if (existe(nom)) {
+        // The file is in place: either the swap never began, and what lies beside it is an
+        // unfinished change, or it was over but for deleting what it no longer needs.
+        if (nouveau) {
+            if (dos::unlink(FICHIER_NOUVEAU) != 0) return;
+        } else if (ancien && !journal.garde) {
+            if (dos::unlink(FICHIER_TEMPORAIRE) != 0) return;
+        }
+    } else if (ancien) {
+        // Cut between the two renames. Going back lets the interrupted change run again as a
+        // whole.
+        if (dos::rename(FICHIER_TEMPORAIRE, nom) != 0) return;
+        if (nouveau) dos::unlink(FICHIER_NOUVEAU);
+    } else if (nouveau) {
+        if (dos::rename(FICHIER_NOUVEAU, nom) != 0) return;
+    } else {
+        return; // neither content is where the journal says: nothing here is the installer's
     }
-    // Cut between the two renames: the new content is complete, and so is the old one when
-    // VDX_NULL.VDX still holds it. Going back lets the interrupted change run again as a whole.
-    if (existe(FICHIER_TEMPORAIRE)) {
-        if (dos::rename(FICHIER_TEMPORAIRE, outfile) == 0) dos::unlink(nouveau);
-        return;
-    }
-    dos::rename(nouveau, outfile);
+    dos::unlink(FICHIER_JOURNAL);
 }
 
 int OuvreReecriture(const char* outfile) {
-    RecupereFichier(outfile);
+    RecupereFichier();
     std::snprintf(nomfichier, sizeof nomfichier, "%s", outfile);
-    NomNouveau(outfile, nomnouveau, sizeof nomnouveau);
     echec = false;
     debutdeligne = true;
     remplissage = 0;
     entree = dos::fopen(nomfichier, "rt");
     if (!entree) return -1;
-    sortie = dos::fopen(nomnouveau, "w+t");
+    longueur_avant = dos::filelength(entree);
+    sortie = longueur_avant < 0 ? nullptr : dos::fopen(FICHIER_NOUVEAU, "w+t");
     if (!sortie) {
         dos::fclose(entree);
         entree = nullptr;
@@ -131,21 +184,28 @@ int FermeReecriture(bool garde_null) {
     dos::fclose(entree);
     if (dos::fclose(sortie) == EOF) echec = true;
     entree = sortie = nullptr;
-    if (echec) {
-        dos::unlink(nomnouveau);
+    const long apres = echec ? -1 : longueur(FICHIER_NOUVEAU);
+    if (apres < 0 || !ecrit_journal(apres, garde_null)) {
+        dos::unlink(FICHIER_NOUVEAU);
         return -1;
     }
     dos::unlink(FICHIER_TEMPORAIRE);
     if (dos::rename(nomfichier, FICHIER_TEMPORAIRE) != 0) {
-        dos::unlink(nomnouveau);
+        dos::unlink(FICHIER_NOUVEAU);
+        dos::unlink(FICHIER_JOURNAL);
         return -1;
     }
-    if (dos::rename(nomnouveau, nomfichier) != 0) {
-        // Put the old content back; should that fail too, RecupereFichier does it next time.
-        if (dos::rename(FICHIER_TEMPORAIRE, nomfichier) == 0) dos::unlink(nomnouveau);
+    if (dos::rename(FICHIER_NOUVEAU, nomfichier) != 0) {
+        // Put the old content back; should that fail too, RecupereFichier does it next time
+        // from the journal.
+        if (dos::rename(FICHIER_TEMPORAIRE, nomfichier) == 0) {
+            dos::unlink(FICHIER_NOUVEAU);
+            dos::unlink(FICHIER_JOURNAL);
+        }
         return -1;
     }
     if (!garde_null) dos::unlink(FICHIER_TEMPORAIRE);
+    dos::unlink(FICHIER_JOURNAL);
     return 0;
 }
 

@@ -1,23 +1,27 @@
 // The temporary-file rewrite that the line editors and the SYSTEM.INI change share. The new
-// content is written beside the file first, under its name with the extension "$$$", and
-// swapped in by two renames only once it is complete and closed:
+// content is written beside the file first, as VDX_NEW.VDX, and swapped in by two renames
+// only once it is complete and closed:
 //
-//   CONFIG.SYS -> VDX_NULL.VDX   (the content before the change)
-//   CONFIG.$$$ -> CONFIG.SYS     (the new content)
+//   CONFIG.SYS   -> VDX_NULL.VDX   (the content before the change)
+//   VDX_NEW.VDX  -> CONFIG.SYS     (the new content)
 //
-// So whatever fails, or wherever the power goes, the file is either untouched under its own
-// name, or complete under its own name, or (between the two renames) absent with the content
-// before the change complete in VDX_NULL.VDX and the new one complete in CONFIG.$$$.
-// RecupereFichier puts such a file back; every rewrite and every search for a file to change
-// calls it first.
+// Just before the renames a small journal, VDX_SWAP.VDX, names the file and the lengths of
+// both contents; it goes once the swap is over. So whatever fails, or wherever the power
+// goes, the file is either untouched under its own name, or complete under its own name, or
+// (between the two renames) absent with the journal telling where both contents lie.
+// RecupereFichier finishes or undoes such a swap, and nothing else: without a journal whose
+// lengths match the files it finds, it leaves every file as it is.
 #pragma once
 
 inline constexpr const char* FICHIER_TEMPORAIRE = "VDX_NULL.VDX";
+inline constexpr const char* FICHIER_NOUVEAU = "VDX_NEW.VDX";
+inline constexpr const char* FICHIER_JOURNAL = "VDX_SWAP.VDX";
 
-// Undoes what an interrupted rewrite of `outfile` (in the current directory) left: an
-// unfinished new content is deleted; a file caught between the two renames gets its content
-// before the change back (or, when only the new content is left, that one).
-void RecupereFichier(const char* outfile);
+// Undoes what an interrupted rewrite left in the current directory, whichever file it was
+// rewriting: a file caught between the two renames gets its content before the change back
+// (or, when only the new content is left, that one); a swap that was over but for its tidying
+// is tidied. Every rewrite and every search for a file to change calls it first.
+void RecupereFichier();
 
 // Opens `outfile` for reading and its new content for writing, both in text mode. 0, or -1
 // when either cannot be opened (nothing is changed then).
@@ -38,6 +42,3 @@ int FermeReecriture(bool garde_null);
 // The line as a whole for comparisons: a last line without its line end counts as having one.
 // Points to `ligne` itself, or to a static copy with the line end added.
 const char* LigneEntiere(const char* ligne);
-
-// "$$$" name of the new content: `outfile` with its extension replaced.
-void NomNouveau(const char* outfile, char* nom, int taille);

@@ -55,7 +55,7 @@ bool contient(const char* texte, const char* cle) {
 }
 
 bool ouvre_system() {
-    RecupereFichier("SYSTEM.INI");
+    RecupereFichier();
     dos::File* f = dos::fopen("SYSTEM.INI", "rt");
     if (!f) return false;
     dos::fclose(f);

@@ -198,6 +198,29 @@ TEST_F(ModifieSYSTEMINITest, TheWindowsDirectoryOfPath) {
                    "switcher=0\njex=0\n\n[frame_buffer]\naddress=0\nsize=0\n"));
 }
 
+// Leftovers of a rewrite in a directory without SYSTEM.INI, with no journal of the installer's
+// to prove them its own, do not make it a Windows directory: it is passed over untouched.
+TEST_F(ModifieSYSTEMINITest, LeftoversWithoutAJournalMakeNoWindowsDirectory) {
+    const Snapshot leftovers[] = {
+        {{"C/DOS/VDX_NULL.VDX", system_ini}, {"C/DOS/SYSTEM.$$$", system_ini_changed}},
+        {{"C/DOS/VDX_NULL.VDX", system_ini}, {"C/DOS/VDX_NEW.VDX", system_ini_changed}},
+    };
+    for (const Snapshot& left : leftovers) {
+        SCOPED_TRACE(left.rbegin()->first);
+        pc.clear();
+        pc.write("A/VDXCOM.DRV", vdxcom);
+        windows("C/WINDOWS");
+        for (const auto& [name, bytes] : left)
+            pc.write(name, bytes);
+        pc.set_path("C:\\DOS;C:\\WINDOWS");
+        const auto r = modify();
+        EXPECT_EQ(r.found, 1);
+        EXPECT_EQ(r.repertoire, "C:\\WINDOWS");
+        EXPECT_TRUE(same_files(files_with({treated("C/WINDOWS", "C/WINDOWS/SYSTEM"), left}),
+                               pc.snapshot()));
+    }
+}
+
 TEST_F(ModifieSYSTEMINITest, EveryWindowsDirectoryInPathOrder) {
     windows("C/WINDOWS");
     windows("D/WIN31");
