@@ -55,11 +55,6 @@ void Machine::trace_port(const char* kind, std::uint16_t port, unsigned value, b
         trace_access(kind, port, value, write, d->trace_name());
 }
 
-void Machine::spend(timing::Nanoseconds ns) {
-    clock_.advance(ns);
-    deliver_interrupts();
-}
-
 void Machine::read_clock(timing::Nanoseconds cost) {
     idle_clock_reads_ = clock_.now() == clock_read_at_ ? idle_clock_reads_ + 1 : 0;
     const timing::Nanoseconds before = clock_.now();

@@ -110,7 +110,10 @@ class Machine {
     }
 
     // Time spent outside bus accesses (a DOS call, waiting for a key); also delivers.
-    void spend(timing::Nanoseconds ns);
+    void spend(timing::Nanoseconds ns) {
+        clock_.advance(ns);
+        deliver_interrupts();
+    }
     // A read of the clock (the BIOS tick count, through DOS or the BIOS) that costs `cost`.
     // A program that keeps reading it having done nothing else in between (no bus access, no
     // other service) is waiting for time to pass: from the third such read on, the clock

@@ -4,6 +4,7 @@
 #include "platform/conio/conio.h"
 
 #include "platform/bus/machine.h"
+#include "platform/devices/vga.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -25,6 +26,7 @@ struct TextState final : pc::Device {
     int background = 0;
     int left = 1, top = 1, right = screen_columns, bottom = screen_rows;
     int column = 1, row = 1;
+    pc::Vga* vga = nullptr; // the machine's display adapter, when it has one
 
     void reset() override {
         foreground = 7, background = 0;
@@ -43,7 +45,10 @@ TextState& state() {
     pc::Machine& machine = pc::current_machine();
     if (cached_machine != machine.id()) {
         cached = machine.find<TextState>();
-        if (!cached) cached = &machine.add<TextState>();
+        if (!cached) {
+            cached = &machine.add<TextState>();
+            cached->vga = machine.find<pc::Vga>();
+        }
         cached_machine = machine.id();
     }
     return *cached;
@@ -54,12 +59,25 @@ std::uint32_t cell_address(int column, int row) {
 }
 
 // The BIOS moves the hardware cursor with the text position; the terminal shows it.
+// The editors move it at every line they read, so where nothing but the VGA can see the
+// two writes (no trace, the controller answering at its port) they go to its registers
+// directly, at the time and with the interrupts the bus cycles would have.
 void sync_cursor(const TextState& s) {
     pc::Machine& machine = pc::current_machine();
     const int location = (s.row - 1) * screen_columns + s.column - 1;
     // One OUT DX,AX per register, as the BIOS does: the index in AL, the value in AH.
-    machine.out16(crtc_index, static_cast<std::uint16_t>((location & 0xFF00) | crtc_cursor_high));
-    machine.out16(crtc_index, static_cast<std::uint16_t>((location & 0xFF) << 8 | crtc_cursor_low));
+    const std::uint16_t words[] = {
+        static_cast<std::uint16_t>((location & 0xFF00) | crtc_cursor_high),
+        static_cast<std::uint16_t>((location & 0xFF) << 8 | crtc_cursor_low)};
+    for (const std::uint16_t word : words) {
+        if (s.vga && !machine.trace().enabled() &&
+            s.vga->crtc_answers_at(machine.bus(), crtc_index)) {
+            s.vga->write_crtc(word);
+            machine.spend(pc::timing::io_access);
+        } else {
+            machine.out16(crtc_index, word);
+        }
+    }
 }
 
 void scroll_window(TextState& s, int rows) {

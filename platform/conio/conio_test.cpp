@@ -10,6 +10,8 @@
 
 #include <curses.h> // the key codes the terminal library gives, for the mapping table
 
+#include <optional>
+#include <sstream>
 #include <string>
 
 namespace {
@@ -53,6 +55,59 @@ TEST_F(ConioTest, TextGoesToTheCellsInTheCurrentColours) {
     ASSERT_TRUE(vga.cursor());
     EXPECT_EQ(vga.cursor()->row, 2);
     EXPECT_EQ(vga.cursor()->column, 13) << "the hardware cursor follows the position";
+}
+
+// However the cursor reaches the CRT controller (its registers directly, or bus cycles when
+// they are traced or something else answers at the port), it ends in the same place at the
+// same virtual time, and a trace shows both OUT DX,AX of each move.
+TEST(ConioCursor, SameRegistersAndTimeWhateverTheWay) {
+    struct Port final : pc::PortDevice { // a card that takes the CRT controller's ports
+        int writes = 0;
+        std::uint8_t in8(std::uint16_t) override { return 0xFF; }
+        void out8(std::uint16_t, std::uint8_t) override { ++writes; }
+    };
+    enum class Way { Plain, Traced, MonoAddresses, PortTaken };
+    struct Case {
+        const char* what;
+        Way way;
+        bool moved; // the VGA's cursor follows the text position
+    } cases[] = {
+        {"plain", Way::Plain, true},
+        {"traced", Way::Traced, true},
+        {"CRT controller at 3B4", Way::MonoAddresses, false},
+        {"another device at 3D4", Way::PortTaken, false},
+    };
+    std::optional<pc::timing::Nanoseconds> plain_time;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        pc::Machine machine;
+        auto& vga = machine.add<pc::Vga>(machine);
+        pc::MachineBinding bind{machine};
+        std::ostringstream trace;
+        Port port;
+        if (c.way == Way::Traced) machine.trace().enable(trace, {"vga"});
+        if (c.way == Way::MonoAddresses)
+            vga.out8(pc::Vga::misc_output_write, pc::Vga::misc_power_on & ~1);
+        if (c.way == Way::PortTaken) machine.bus().claim_ports(0x3D4, 2, port, 1);
+        const auto start = machine.clock().now();
+        conio::gotoxy(10, 3);
+        conio::cputs("ab");
+        const auto spent = machine.clock().now() - start;
+        if (!plain_time) plain_time = spent;
+        EXPECT_EQ(spent, *plain_time);
+        const auto cursor = vga.cursor();
+        ASSERT_TRUE(cursor);
+        EXPECT_EQ(cursor->row, c.moved ? 2 : 0);
+        EXPECT_EQ(cursor->column, c.moved ? 11 : 0);
+        EXPECT_EQ(port.writes, c.way == Way::PortTaken ? 8 : 0);
+        if (c.way == Way::Traced) {
+            std::size_t outs = 0;
+            for (std::size_t at = trace.str().find("out16"); at != std::string::npos;
+                 at = trace.str().find("out16", at + 1))
+                ++outs;
+            EXPECT_EQ(outs, 4u) << trace.str();
+        }
+    }
 }
 
 TEST_F(ConioTest, LineFeedGoesToTheStartOfTheNextRowAndRowsWrap) {

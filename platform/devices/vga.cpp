@@ -55,6 +55,17 @@ void Vga::write8(std::uint32_t address, std::uint8_t value) {
     memory_[address - memory_base] = value;
 }
 
+std::uint16_t Vga::read16(std::uint32_t address) {
+    const std::size_t at = address - memory_base;
+    return static_cast<std::uint16_t>(memory_[at] | memory_[at + 1] << 8);
+}
+
+void Vga::write16(std::uint32_t address, std::uint16_t value) {
+    const std::size_t at = address - memory_base;
+    memory_[at] = static_cast<std::uint8_t>(value);
+    memory_[at + 1] = static_cast<std::uint8_t>(value >> 8);
+}
+
 // The CRT controller sits at 3Bx or 3Dx as bit 0 of Miscellaneous Output says; the other
 // pair does not answer.
 bool Vga::crtc_port(std::uint16_t port, bool& data) const {

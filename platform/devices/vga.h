@@ -77,11 +77,30 @@ class Vga final : public Device, public MemoryDevice, public PortDevice {
     // MemoryDevice: only called while RAM enable is set (the claim is gone otherwise).
     std::uint8_t read8(std::uint32_t address) override;
     void write8(std::uint32_t address, std::uint8_t value) override;
+    // A word is the two byte cycles at once: the bus gives only words inside one paragraph.
+    std::uint16_t read16(std::uint32_t address) override;
+    void write16(std::uint32_t address, std::uint16_t value) override;
     std::string_view trace_name() const override { return "vga"; }
 
     // PortDevice.
     std::uint8_t in8(std::uint16_t port) override;
     void out8(std::uint16_t port, std::uint8_t value) override;
+
+    // True when the CRT controller answers at `index_port` (and the data port after it): the
+    // VGA holds both ports on `bus` and Miscellaneous Output selects that pair. An OUT DX,AX
+    // there then only sets the index (AL) and that register (AH), which write_crtc does
+    // without the bus.
+    bool crtc_answers_at(const Bus& bus, std::uint16_t index_port) const {
+        const std::uint16_t index =
+            (misc_ & misc_io_address_select) ? crtc_index_colour : crtc_index_mono;
+        return index_port == index && bus.port_device(index) == this &&
+               bus.port_device(static_cast<std::uint16_t>(index + 1)) == this;
+    }
+    void write_crtc(std::uint16_t index_and_value) {
+        crtc_index_ = index_and_value & 0x1F;
+        if (crtc_index_ < crtc_.size())
+            crtc_[crtc_index_] = static_cast<std::uint8_t>(index_and_value >> 8);
+    }
 
     // For front ends, dumps and tests. Rows 0-24, columns 0-79 (0-based).
     Cell cell(int row, int column) const;

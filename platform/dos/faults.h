@@ -17,7 +17,8 @@
 // and System::last_error() holds the DOS error code.
 //
 // A power cut at an operation throws PowerCut before the operation touches the disk: what
-// was written before stays (writes go to the disk at once, there is no cache), nothing of the
+// was written before stays (the file layer holds writes back only until anything may look at
+// the disk, and a file closed however its program ended hands them on), nothing of the
 // program runs after it, and System::run reports the end "power-cut".
 #pragma once
 #include <cstdint>

@@ -127,7 +127,7 @@ TEST_F(Faults, TheRunCountsItsOperationsSoATestCanWalkThem) {
         {4, nullptr, "one\r\ntwo\r\n"},                    // 3
         {5, "", "one\r\ntwo\r\n"},                         // 4: created empty
         {7, "one\r\n", "one\r\ntwo\r\n"},                  // 5: the first line was written
-        {11, "one\r\ntwo\r\nadded\r\n", "one\r\ntwo\r\n"}, // 6: writes are never held back
+        {11, "one\r\ntwo\r\nadded\r\n", "one\r\ntwo\r\n"}, // 6: what was written stays
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.at);

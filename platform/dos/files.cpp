@@ -21,6 +21,8 @@ namespace {
 constexpr int eof = -1;
 constexpr int read_error = -2;
 constexpr std::size_t read_ahead = 16 * 1024; // host reads; DOS sees bytes one by one
+// Writes reach the host in blocks of this size, or sooner when anything may look at the disk.
+constexpr std::size_t write_behind = 16 * 1024;
 constexpr int invalid_access = 12;
 constexpr int not_same_device = 17;
 
@@ -43,8 +45,28 @@ bool write_all(int fd, const char* data, std::size_t size) {
     return true;
 }
 
+// Hands a file's pending writes to the host; false (the error recorded) when that failed.
+bool flush(File& f) {
+    if (f.pending.empty()) return true;
+    const bool written = write_all(f.fd, f.pending.data(), f.pending.size());
+    f.pending.clear();
+    if (!written) {
+        f.error = true;
+        st().fail(errno == ENOSPC ? 39 : 29);
+    }
+    return written;
+}
+
+// Before anything reads the disk or changes its names, every pending write is on it: the
+// program sees the same disk as when each write went to the host at once.
+void flush_all() {
+    for (const auto& f : st().files)
+        flush(*f);
+}
+
 // Refills the read-ahead: a byte (at position 0), eof or read_error.
 int fill(File& f) {
+    flush_all();
     f.buffer.resize(read_ahead);
     ssize_t n;
     do {
@@ -99,33 +121,22 @@ bool put(File& f, std::string_view bytes) {
         current().write_console(bytes);
         return true;
     }
-    std::string translated;
-    if (f.text && bytes.find('\n') != std::string_view::npos) {
-        translated.reserve(bytes.size() + bytes.size() / 8);
-        for (std::size_t from = 0; from < bytes.size();) {
-            const std::size_t line_end = std::min(bytes.find('\n', from), bytes.size());
-            translated.append(bytes.substr(from, line_end - from));
-            if (line_end < bytes.size()) translated += "\r\n";
-            from = line_end + 1;
-        }
-        bytes = translated;
-    }
-    switch (f.kind) {
-    case File::Kind::Null: return true;
-    case File::Kind::Console: break;
-    case File::Kind::Disk: break;
-    }
+    if (f.kind == File::Kind::Null) return true;
     if (f.position < f.buffer.size()) {
         ::lseek(f.fd, -static_cast<off_t>(f.buffer.size() - f.position), SEEK_CUR);
     }
     f.buffer.clear();
     f.position = 0;
-    if (!write_all(f.fd, bytes.data(), bytes.size())) {
-        f.error = true;
-        st().fail(errno == ENOSPC ? 39 : 29);
-        return false;
+    // Text mode writes each "\n" as CR LF, straight into the pending block.
+    while (!bytes.empty()) {
+        const std::size_t line_end =
+            f.text ? std::min(bytes.find('\n'), bytes.size()) : bytes.size();
+        f.pending.append(bytes.substr(0, line_end));
+        if (line_end == bytes.size()) break;
+        f.pending += "\r\n";
+        bytes.remove_prefix(line_end + 1);
     }
-    return true;
+    return f.pending.size() < write_behind || flush(f);
 }
 
 struct Mode {
@@ -174,6 +185,7 @@ File* valid(File* file) {
 File* fopen(const char* path, const char* mode) {
     auto& s = st();
     spend_call();
+    flush_all();
     const auto m = parse_mode(mode);
     if (!path || !m) {
         s.fail(invalid_access);
@@ -214,7 +226,8 @@ int fclose(File* file) {
     auto& s = st();
     spend_call();
     if (!valid(file)) return EOF;
-    const bool failed = s.faulted(Operation::Close, file);
+    const bool written = flush(*file);
+    const bool failed = s.faulted(Operation::Close, file) || !written;
     std::erase_if(s.files, [&](const auto& f) { return f.get() == file; });
     return failed ? EOF : 0;
 }
@@ -302,11 +315,28 @@ std::size_t fread(void* buffer, std::size_t size, std::size_t count, File* file)
     }
     if (size == 0 || count == 0) return 0;
     auto* bytes = static_cast<unsigned char*>(buffer);
+    const std::size_t total = size * count;
     std::size_t n = 0;
-    for (; n < size * count; ++n) {
+    while (n < total) {
+        // As fgets: plain bytes straight from the read-ahead, get() for CR and Ctrl-Z in
+        // text mode and for the refill.
+        File& f = *file;
+        if (f.kind == File::Kind::Disk && !f.ctrl_z && f.position < f.buffer.size()) {
+            const unsigned char* from = f.buffer.data() + f.position;
+            std::size_t run = std::min(total - n, f.buffer.size() - f.position);
+            if (f.text)
+                for (const int stop : {int{'\r'}, 0x1A})
+                    if (const void* at = std::memchr(from, stop, run))
+                        run =
+                            static_cast<std::size_t>(static_cast<const unsigned char*>(at) - from);
+            std::memcpy(bytes + n, from, run);
+            n += run;
+            f.position += run;
+            if (n == total) break;
+        }
         const int c = get(*file);
         if (c < 0) break;
-        bytes[n] = static_cast<unsigned char>(c);
+        bytes[n++] = static_cast<unsigned char>(c);
     }
     return n / size;
 }
@@ -345,13 +375,18 @@ int ferror(File* file) {
     return valid(file) && file->error ? 1 : 0;
 }
 int fflush(File* file) {
-    return !file || valid(file) ? 0 : EOF;
-} // writes are never held back
+    if (!file) {
+        flush_all();
+        return 0;
+    }
+    return valid(file) && flush(*file) ? 0 : EOF;
+}
 
 long filelength(File* file) {
     spend_call();
     if (!valid(file)) return -1;
     if (file->kind != File::Kind::Disk) return 0;
+    flush_all();
     struct stat info {};
     if (::fstat(file->fd, &info) != 0) return -1;
     return static_cast<long>(info.st_size);
@@ -360,6 +395,7 @@ long filelength(File* file) {
 int rename(const char* from, const char* to) {
     auto& s = st();
     spend_call();
+    flush_all();
     if (!from || !to) return -1;
     if (s.faulted(Operation::Rename)) return -1;
     const auto source = s.resolve(from);
@@ -397,6 +433,7 @@ int rename(const char* from, const char* to) {
 int unlink(const char* path) {
     auto& s = st();
     spend_call();
+    flush_all();
     if (!path) return -1;
     if (s.faulted(Operation::Delete)) return -1;
     const auto target = s.resolve(path);
@@ -421,6 +458,7 @@ int unlink(const char* path) {
 int access(const char* path, int) {
     auto& s = st();
     spend_call();
+    flush_all();
     if (!path) return -1;
     const auto target = s.resolve(path);
     if (!target) return -1;
@@ -437,6 +475,7 @@ int access(const char* path, int) {
 int chdir(const char* path) {
     auto& s = st();
     spend_call();
+    flush_all();
     if (!path) return -1;
     const auto target = s.resolve(path);
     if (!target) return -1;
@@ -477,6 +516,7 @@ char* getcwd(char* buffer, int size) {
 int mkdir(const char* path) {
     auto& s = st();
     spend_call();
+    flush_all();
     if (!path) return -1;
     const auto target = s.resolve(path);
     if (!target) return -1;
@@ -503,6 +543,7 @@ const char* getenv(const char* name) {
 int open(const char* path, int access_mode) {
     auto& s = st();
     spend_call();
+    flush_all();
     if (!path || (access_mode & 3) == 3) {
         s.fail(invalid_access);
         return -1;

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
+#include <functional>
 #include <vector>
 
 namespace dos {
@@ -126,6 +128,77 @@ TEST_F(Files, BinaryModeMovesBytesUnchanged) {
     fclose(in);
     fclose(out);
     EXPECT_EQ(read("C/KINDRV.SYS"), bytes);
+}
+
+// Writes may wait in the file layer, but never where anything could tell: whatever looks at
+// the file (another stream, its length, a rename, a flush, its closing) finds every byte
+// written before, in order, and a text stream's line ends as CR LF.
+TEST_F(Files, WrittenBytesAreOnTheDiskBeforeAnythingLooksAtThem) {
+    const std::string block(40000, 'z'); // more than the file layer holds back at once
+    const std::string expected = "a\r\n" + block + "b\r\n";
+    const auto other_stream = [](File*) {
+        File* again = fopen("C:\\OUT.TXT", "rb");
+        std::string seen(2 * 40000, '\0');
+        seen.resize(fread(seen.data(), 1, seen.size(), again));
+        fclose(again);
+        return seen;
+    };
+    struct Case {
+        const char* what;
+        std::function<std::string(File*)> look; // what the look found
+    } cases[] = {
+        {"another stream reads it", other_stream},
+        {"its length",
+         [&](File* f) {
+             const long length = filelength(f);
+             return read("C/OUT.TXT").substr(0, static_cast<std::size_t>(length));
+         }},
+        {"a rename",
+         [&](File*) {
+             rename("C:\\OUT.TXT", "C:\\MOVED.TXT");
+             return read("C/MOVED.TXT");
+         }},
+        {"fflush of the stream",
+         [&](File* f) {
+             EXPECT_EQ(fflush(f), 0);
+             return read("C/OUT.TXT");
+         }},
+        {"fflush of every stream",
+         [&](File*) {
+             EXPECT_EQ(fflush(nullptr), 0);
+             return read("C/OUT.TXT");
+         }},
+        {"closing it",
+         [&](File* f) {
+             EXPECT_EQ(fclose(f), 0);
+             return read("C/OUT.TXT");
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove(host("C/MOVED.TXT"));
+        File* f = fopen("C:\\OUT.TXT", "wt");
+        ASSERT_NE(f, nullptr);
+        ASSERT_GE(fputs("a\n", f), 0);
+        ASSERT_EQ(fwrite(block.data(), 1, block.size(), f), block.size());
+        ASSERT_GE(fputs("b\n", f), 0);
+        EXPECT_EQ(c.look(f), expected);
+        fclose(f); // refused when the look closed it already
+    }
+}
+
+// fread in text mode takes CR LF as "\n" and stops at Ctrl-Z wherever the host reads end.
+TEST_F(Files, TextFreadTranslatesAcrossTheReadAhead) {
+    const std::string before(16 * 1024 - 1, 'q'); // CR LF straddles the first host read
+    write("C/IN.TXT", before + "\r\nx\ry\r\n\x1A"
+                               "after");
+    File* f = fopen("IN.TXT", "rt");
+    ASSERT_NE(f, nullptr);
+    std::string got(before.size() + 100, '\0');
+    got.resize(fread(got.data(), 1, got.size(), f));
+    EXPECT_EQ(got, before + "\nx\ry\n");
+    EXPECT_TRUE(feof(f));
+    fclose(f);
 }
 
 TEST_F(Files, WriteModesCreateEmptyOrAppend) {

@@ -27,6 +27,7 @@ struct File {
     bool ctrl_z = false; // text input met Ctrl-Z: it stays at its end
     std::vector<unsigned char> buffer;
     std::size_t position = 0; // next byte of `buffer` to hand out
+    std::string pending;      // written by the program, not yet handed to the host
     int owner = 0;            // process id
     std::string path;         // full DOS path
 

@@ -115,7 +115,16 @@ bool has_current() {
 // ---- state -------------------------------------------------------------------------------
 
 File::~File() {
-    if (fd >= 0) ::close(fd);
+    if (fd < 0) return;
+    // Closed at the end of its program however it ended (a power cut too): what the program
+    // wrote reaches the disk, as when every write went there at once.
+    for (std::string_view rest = pending; !rest.empty();) {
+        const ssize_t n = ::write(fd, rest.data(), rest.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        rest.remove_prefix(static_cast<std::size_t>(n));
+    }
+    ::close(fd);
 }
 
 std::vector<std::string> System::State::device_names() const {
