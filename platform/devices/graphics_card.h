@@ -27,6 +27,7 @@ class GraphicsCard final : public Device, public MemoryDevice {
     std::string_view trace_name() const override { return "graphics"; }
 
     std::uint16_t segment() const { return segment_; }
+    std::uint16_t kind() const { return kind_; }
 
   private:
     std::uint16_t segment_;

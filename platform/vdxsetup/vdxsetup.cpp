@@ -47,11 +47,13 @@ long file_size(const std::string& path) {
     return n;
 }
 
+// Written through KERNEL, whose writes land through a temporary beside the file: a copy is
+// complete or not there at all, whenever the power goes.
 bool copy_file(const std::string& from, const std::string& to) {
     dos::File* in = dos::fopen(from.c_str(), "rb");
     if (!in) return false;
-    dos::File* out = dos::fopen(to.c_str(), "wb");
-    if (!out) {
+    const HFILE out = win16::_lcreat(to.c_str(), 0);
+    if (out == HFILE_ERROR) {
         dos::fclose(in);
         return false;
     }
@@ -59,9 +61,9 @@ bool copy_file(const std::string& from, const std::string& to) {
     std::size_t n;
     bool ok = true;
     while ((n = dos::fread(chunk, 1, sizeof chunk, in)) > 0)
-        ok = ok && dos::fwrite(chunk, 1, n, out) == n;
+        ok = ok && win16::_lwrite(out, chunk, static_cast<UINT>(n)) == n;
     dos::fclose(in);
-    return dos::fclose(out) == 0 && ok;
+    return win16::_lclose(out) == 0 && ok;
 }
 
 // MKDIR of each level of a path such as C:\KINETA\BIN.

@@ -159,10 +159,11 @@ UINT GetSystemDirectory(LPSTR buffer, UINT size) {
 // ---- Files -------------------------------------------------------------------------------
 // A file is read whole when it is opened and written back whole when a changed one is
 // closed: DOS gives the run-time no seek, and the files Windows programs read here are small.
+// Opening never changes the disk; the content lands at the close, through the safe rewrite,
+// so a file being written is never found cut, not even a new one.
 namespace {
 
 bool read_whole(const char* path, std::vector<char>& data) {
-    recover_file(path);
     dos::File* f = dos::fopen(path, "rb");
     if (!f) return false;
     char chunk[4096];
@@ -204,8 +205,7 @@ HFILE _lcreat(LPCSTR path, int attribute) {
     OpenFileEntry f;
     f.path = path;
     f.writable = true;
-    f.dirty = true;
-    if (!write_back(f)) return HFILE_ERROR;
+    f.dirty = true; // written at the close, even when nothing more is written
     return add_file(std::move(f));
 }
 

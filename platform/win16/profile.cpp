@@ -54,7 +54,12 @@ Profile Profile::parse(std::string_view text) {
 }
 
 std::optional<Profile> Profile::load(const std::string& dos_path) {
+    // Loaded to be changed: what an interrupted write of it left is settled first.
     recover_file(dos_path);
+    return read_text(dos_path);
+}
+
+std::optional<Profile> Profile::read_text(const std::string& dos_path) {
     if (dos::access(dos_path.c_str(), 0) != 0) return Profile{};
     dos::File* f = dos::fopen(dos_path.c_str(), "rt");
     if (!f) return std::nullopt;
@@ -69,7 +74,7 @@ std::optional<Profile> Profile::load(const std::string& dos_path) {
 }
 
 Profile Profile::read(const std::string& dos_path) {
-    return load(dos_path).value_or(Profile{});
+    return read_text(readable_path(dos_path)).value_or(Profile{});
 }
 
 std::string Profile::text() const {

@@ -11,10 +11,11 @@ namespace win16 {
 class Profile {
   public:
     // Reads a DOS file in text mode; a missing file is an empty profile, and so is one that
-    // cannot be read.
+    // cannot be read. Changes nothing on the disk (safe_file.h: readable_path).
     static Profile read(const std::string& dos_path);
-    // The same for a profile about to be changed: nullopt when the file is there but cannot
-    // be read whole, so that nothing of it is written back lost.
+    // The same for a profile about to be changed, after its own interrupted rewrite, if any,
+    // is settled: nullopt when the file is there but cannot be read whole, so that nothing of
+    // it is written back lost.
     static std::optional<Profile> load(const std::string& dos_path);
     static Profile parse(std::string_view text);
     // The file in text mode; false when it could not be written.
@@ -29,6 +30,7 @@ class Profile {
     void remove_section(std::string_view section);
 
   private:
+    static std::optional<Profile> read_text(const std::string& dos_path);
     // Index of the section's header line, or -1.
     int find_section(std::string_view section) const;
     // Index of the key's line within the section starting at header `start`, or -1.

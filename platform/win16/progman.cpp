@@ -41,8 +41,7 @@ std::string ini() {
 }
 
 bool read_bytes(const std::string& path, std::vector<unsigned char>& out) {
-    recover_file(path);
-    dos::File* f = dos::fopen(path.c_str(), "rb");
+    dos::File* f = dos::fopen(readable_path(path).c_str(), "rb");
     if (!f) return false;
     unsigned char chunk[4096];
     std::size_t n;
@@ -102,6 +101,22 @@ void position_of(std::size_t index, GroupItem& item) {
     item.y = static_cast<int>(16 + 64 * (index / 4));
 }
 
+// The numbers of an Order= line.
+std::vector<std::string> order_of(const Profile& p) {
+    std::vector<std::string> numbers;
+    const std::string order = p.value("Groups", "Order").value_or("");
+    std::size_t at = 0;
+    while (at < order.size()) {
+        const auto end = std::min(order.find(' ', at), order.size());
+        if (end > at) numbers.push_back(order.substr(at, end - at));
+        at = end + 1;
+    }
+    return numbers;
+}
+
+// A new group is listed in PROGMAN.INI before its file is made, and both files are written
+// safely: wherever a creation stops, the next one finds at most its line, whose file is not
+// there, and takes that line again, so one group file is listed once.
 bool create_group(State& st, const std::vector<std::string>& args) {
     if (args.empty() || args[0].empty()) return false;
     if (const int i = find_group(st, args[0]); i >= 0) {
@@ -112,13 +127,16 @@ bool create_group(State& st, const std::vector<std::string>& args) {
     auto loaded = Profile::load(profile_path(ini()));
     if (!loaded) return false;
     Profile& p = *loaded;
-    int number = 1;
-    while (number <= max_groups && p.value("Groups", "Group" + std::to_string(number)))
-        ++number;
-    if (number > max_groups) return false;
     OpenGroup g;
-    g.number = number;
     g.path = args.size() > 1 && !args[1].empty() ? args[1] : new_group_path(st, args[0]);
+    for (int n = 1; n <= max_groups && g.number == 0; ++n)
+        if (const auto listed = p.value("Groups", "Group" + std::to_string(n));
+            listed && equal_nocase(*listed, g.path) && dos::access(g.path.c_str(), 0) != 0)
+            g.number = n; // the line of a creation that stopped before its file was made
+    const bool listed = g.number != 0;
+    for (int n = 1; n <= max_groups && g.number == 0; ++n)
+        if (!p.value("Groups", "Group" + std::to_string(n))) g.number = n;
+    if (g.number == 0) return false;
     g.group.name = args[0];
     const int n = static_cast<int>(st.groups.size());
     g.group.left = 20 + 16 * n;
@@ -127,11 +145,26 @@ bool create_group(State& st, const std::vector<std::string>& args) {
     g.group.bottom = g.group.top + 220;
     g.group.min_x = 8 + 72 * n;
     g.group.min_y = 360;
-    if (!save(g)) return false;
-    p.set("Groups", "Group" + std::to_string(number), g.path);
-    if (auto order = p.value("Groups", "Order"))
-        p.set("Groups", "Order", *order + " " + std::to_string(number));
-    if (!p.write(profile_path(ini()))) return false;
+    const std::string number = std::to_string(g.number);
+    const auto order_before = p.value("Groups", "Order");
+    if (!listed) {
+        p.set("Groups", "Group" + number, g.path);
+        const auto order = order_of(p);
+        if (p.value("Groups", "Order") &&
+            std::find(order.begin(), order.end(), number) == order.end())
+            p.set("Groups", "Order", *p.value("Groups", "Order") + " " + number);
+        if (!p.write(profile_path(ini()))) return false;
+    }
+    if (!save(g)) {
+        // No group without its file: the line goes again (should that fail too, the next
+        // creation takes the line).
+        if (!listed) {
+            p.remove_key("Groups", "Group" + number);
+            if (order_before) p.set("Groups", "Order", *order_before);
+            p.write(profile_path(ini()));
+        }
+        return false;
+    }
     st.groups.push_back(std::move(g));
     st.active = static_cast<int>(st.groups.size()) - 1;
     st.replace_slot = -1;

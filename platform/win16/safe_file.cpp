@@ -19,40 +19,56 @@ bool write_whole(const std::string& path, std::string_view bytes, bool text) {
     return written && closed;
 }
 
+// NAME.EXT -> NAME.<mark>EX: the mark and the first two letters of the extension.
+std::string beside(std::string_view dos_path, char mark) {
+    const auto slash = dos_path.find_last_of("\\:");
+    const auto dot = dos_path.find('.', slash == std::string_view::npos ? 0 : slash + 1);
+    if (dot == std::string_view::npos) return std::string(dos_path) + "." + mark;
+    return std::string(dos_path.substr(0, dot)) + "." + mark +
+           std::string(dos_path.substr(dot + 1, 2));
+}
+
 } // namespace
 
 std::string rewrite_path(std::string_view dos_path) {
-    const auto slash = dos_path.find_last_of("\\:");
-    const auto dot = dos_path.find('.', slash == std::string_view::npos ? 0 : slash + 1);
-    if (dot == std::string_view::npos) return std::string(dos_path) + ".$";
-    return std::string(dos_path.substr(0, dot)) + ".$" + std::string(dos_path.substr(dot + 1, 2));
+    return beside(dos_path, '$');
+}
+
+std::string complete_path(std::string_view dos_path) {
+    return beside(dos_path, '~');
+}
+
+std::string readable_path(const std::string& dos_path) {
+    if (exists(dos_path)) return dos_path;
+    const std::string complete = complete_path(dos_path);
+    return exists(complete) ? complete : dos_path;
 }
 
 void recover_file(const std::string& dos_path) {
+    const std::string complete = complete_path(dos_path);
+    if (exists(complete)) {
+        if (!exists(dos_path) || dos::unlink(dos_path.c_str()) == 0)
+            dos::rename(complete.c_str(), dos_path.c_str());
+    }
+    // Content that never became complete is no content of the file.
     const std::string pending = rewrite_path(dos_path);
-    if (!exists(pending)) return;
-    // The old file is deleted only once the new content is complete, so a pending file
-    // without the file itself is complete; beside the file it is an unfinished one.
-    if (exists(dos_path))
-        dos::unlink(pending.c_str());
-    else
-        dos::rename(pending.c_str(), dos_path.c_str());
+    if (exists(pending)) dos::unlink(pending.c_str());
 }
 
 bool rewrite_file(const std::string& dos_path, std::string_view bytes, bool text) {
     recover_file(dos_path);
-    if (!exists(dos_path)) return write_whole(dos_path, bytes, text);
     const std::string pending = rewrite_path(dos_path);
-    if (!write_whole(pending, bytes, text)) {
+    const std::string complete = complete_path(dos_path);
+    if (!write_whole(pending, bytes, text) || dos::rename(pending.c_str(), complete.c_str()) != 0) {
         dos::unlink(pending.c_str());
         return false;
     }
-    if (dos::unlink(dos_path.c_str()) != 0) {
-        dos::unlink(pending.c_str());
+    if (exists(dos_path) && dos::unlink(dos_path.c_str()) != 0) {
+        dos::unlink(complete.c_str());
         return false;
     }
-    // Should the rename fail, the new content waits beside the file for recover_file.
-    return dos::rename(pending.c_str(), dos_path.c_str()) == 0;
+    // Should the rename fail, the complete content waits beside the file for its next writer.
+    return dos::rename(complete.c_str(), dos_path.c_str()) == 0;
 }
 
 } // namespace win16

@@ -186,6 +186,8 @@ int launcher_main(int argc, const char* const* argv, std::ostream& out, std::ost
                     "write the terminal view here as an asciicast v2 recording");
     run->add_option("--record-keys", options.record_keys,
                     "write the keys typed here as a key script (for --keys-file)");
+    run->add_flag("--quiet", options.quiet,
+                  "no summary of the run on standard error (the report still has it)");
 
     std::string help_topic;
     auto* help = app.add_subcommand("help", "Show the options of kineta-pc or of one command.");

@@ -8,6 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,8 @@ struct RunSummary {
     std::vector<RunRecord> runs;
     std::vector<std::string> boot_messages; // what each boot skipped, "boot 1: ..."
     std::vector<FileChange> files;          // what the whole run did to the virtual disks
+    std::optional<std::string> failure;     // why the run failed outside a program, when it did
+    bool restart_loop = false;              // the PC restarted at every boot allowed
     bool interrupted = false;               // Ctrl+C (or SIGINT) ended the run
 };
 

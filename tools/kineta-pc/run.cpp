@@ -15,6 +15,7 @@
 #include "tools/kineta-pc/pc_folder.h"
 #include "tools/kineta-pc/programs.h"
 #include "tools/kineta-pc/report.h"
+#include "tools/kineta-pc/summary.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -158,7 +159,9 @@ int boot_and_run(const RunOptions& options, pc::Machine& machine, const pc::Vga&
     bool more_boots = true;
     while (more_boots) {
         if (summary.boots == max_boots) {
-            err << "kineta-pc: the PC restarted at each of " << max_boots << " boots; stopped\n";
+            summary.failure = "the PC restarted at each of " + std::to_string(max_boots) + " boots";
+            summary.restart_loop = true;
+            err << "kineta-pc: " << *summary.failure << "; stopped\n";
             status = exit_failure;
             break;
         }
@@ -190,8 +193,9 @@ int boot_and_run(const RunOptions& options, pc::Machine& machine, const pc::Vga&
             if (options.once) break;
             if (outcome.end == End::Exec && outcome.exec) {
                 if (programs == max_programs_per_boot) {
-                    err << "kineta-pc: " << max_programs_per_boot
-                        << " programs replaced each other in one boot; stopped\n";
+                    summary.failure = std::to_string(max_programs_per_boot) +
+                                      " programs replaced each other in one boot";
+                    err << "kineta-pc: " << *summary.failure << "; stopped\n";
                     status = exit_failure;
                     break;
                 }
@@ -232,6 +236,24 @@ int boot_and_run(const RunOptions& options, pc::Machine& machine, const pc::Vga&
         }
     }
     return status;
+}
+
+// The files the run writes, by kind, with absolute paths.
+std::vector<std::pair<std::string, std::string>> written_outputs(const RunOptions& options) {
+    std::vector<std::pair<std::string, std::string>> outputs;
+    auto add = [&](const char* kind, const std::optional<fs::path>& path) {
+        std::error_code error;
+        if (path)
+            outputs.emplace_back(kind, fs::absolute(*path, error).lexically_normal().string());
+    };
+    add("report", options.report);
+    add("screen", options.screen);
+    add("trace", options.trace);
+    add("screenshot", options.screenshot);
+    add("frames", options.frames);
+    add("recording", options.record);
+    add("keys", options.record_keys);
+    return outputs;
 }
 
 } // namespace
@@ -280,6 +302,7 @@ int run_pc(const RunOptions& options, std::ostream& out, std::ostream& err) {
     } catch (const std::exception& failure) {
         // What ran until then is still reported.
         err << "kineta-pc: " << failure.what() << "\n";
+        summary.failure = failure.what();
         status = exit_failure;
     }
     summary.virtual_ns = machine.clock().now();
@@ -294,9 +317,15 @@ int run_pc(const RunOptions& options, std::ostream& out, std::ostream& err) {
     context.save();
     if (options.screen)
         write_file(*options.screen, screen_file_text(conio::screen_text(vga)), "screen");
-    if (options.report)
-        write_file(*options.report, report_json(summary, &context).dump(2) + "\n", "report");
+    const Summary facts =
+        summarize(summary, machine_facts(machine), options.folder, written_outputs(options));
+    if (options.report) {
+        nlohmann::ordered_json report = report_json(summary, &context);
+        report["summary"] = summary_json(facts);
+        write_file(*options.report, report.dump(2) + "\n", "report");
+    }
     write_pictures(options, summary, vga);
+    if (!options.quiet) err << summary_text(facts);
     return status;
 }
 

@@ -34,6 +34,7 @@ struct RunOptions {
     std::optional<std::filesystem::path> trace;     // device trace
     std::string trace_devices;                      // comma-separated; empty: all
     std::vector<std::string> args;                  // the program's arguments
+    bool quiet = false;                             // no summary on standard error
     // Use the terminal as keyboard and screen when there is no key script and stdin and
     // stdout are terminals.
     bool allow_terminal = true;
