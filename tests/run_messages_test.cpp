@@ -1,5 +1,5 @@
 // What kineta-pc says on standard error when a run cannot go on: once, naming the program and
-// what it waited for; and the trace holds only devices that --trace-devices can name.
+// where it waited for a key; and the trace holds only devices that --trace-devices can name.
 #include "tests/scenario.h"
 
 #include <gtest/gtest.h>
@@ -17,46 +17,65 @@ std::size_t count(const std::string& text, const std::string& what) {
     return found;
 }
 
+// With the summary, its first lines say why the run stopped; with --quiet, one line does.
 TEST(RunMessages, EachStopIsSaidOnceWithWhatTheProgramWaitedFor) {
     TempDir dir;
+    const std::string box = "the message box \"Do you want to configure the KN-SEGUE-FADE "
+                            "switcher card now?\"";
     struct Case {
         std::vector<std::string> args;
         int status;
-        std::string says;
+        std::string summary; // the summary's lines that say it
+        std::string quiet;   // the one line of --quiet
     };
     const std::vector<Case> cases = {
         /* 0 */ {{"--once", "--start", "C:\\NOPE.EXE", "--keys", "Enter"},
                  1,
+                 "kineta-pc: failed: C:\\NOPE.EXE: file not found\n",
                  "kineta-pc: C:\\NOPE.EXE: file not found\n"},
         /* 1 */
         {{"--keys", "Down", "--", "/donotdetect"},
          3,
+         "kineta-pc: stopped: the key script ran out\n  A:\\SETUP.EXE waited for a key at boot 1\n",
          "kineta-pc: the key script ran out: A:\\SETUP.EXE waited for a key at the DOS "
          "keyboard\n"},
         /* 2 */
         {{"--keys", "Enter Enter"},
          3,
-         "kineta-pc: the key script ran out: C:\\WINDOWS\\WIN.COM waited for a key for "
-         "the message box \"KINETA Homespun Composer Setup\" (\"Do you want to configure "
-         "the KN-SEGUE-FADE switcher card now?\"), where Enter presses Yes\n"},
-        /* 3 */ {{"--keys", "Enter Enter Tab"}, 3, "where Enter presses No\n"}, // the focus moved:
-                                                                                // so does what
-                                                                                // Enter presses
-                                                                                /* 4 */
+         "  C:\\WINDOWS\\WIN.COM waited for a key at boot 2, in " + box +
+             ", where Enter presses Yes\n",
+         "kineta-pc: the key script ran out: C:\\WINDOWS\\WIN.COM waited for a key in " + box +
+             ", where Enter presses Yes\n"},
+        /* 3: the focus moved, and so did what Enter presses */
+        {{"--keys", "Enter Enter Tab"},
+         3,
+         ", where Enter presses No\n",
+         "kineta-pc: the key script ran out: C:\\WINDOWS\\WIN.COM waited for a key in " + box +
+             ", where Enter presses No\n"},
+        /* 4 */
         {{},
          3,
-         "kineta-pc: there is no keyboard (no key script, and no terminal): "
-         "A:\\SETUP.EXE waited for a key at the DOS keyboard\n"},
+         "  A:\\SETUP.EXE waited for a key at boot 1\n",
+         "kineta-pc: there is no keyboard (no key script, and no terminal): A:\\SETUP.EXE "
+         "waited for a key at the DOS keyboard\n"},
     };
     for (std::size_t i = 0; i < cases.size(); ++i) {
         SCOPED_TRACE(i);
-        const auto pc = new_pc(dir, "pc" + std::to_string(i));
-        std::vector<std::string> args = {"run", pc.string()};
-        args.insert(args.end(), cases[i].args.begin(), cases[i].args.end());
-        const Result result = kineta_pc(args, dir.path());
-        EXPECT_EQ(result.status, cases[i].status) << result.err;
-        EXPECT_EQ(count(result.err, cases[i].says), 1u) << result.err;
-        EXPECT_EQ(count(result.err, "\n"), 1u) << "one line: " << result.err;
+        for (const bool quiet : {false, true}) {
+            SCOPED_TRACE(quiet ? "--quiet" : "with the summary");
+            const auto pc = new_pc(dir, "pc" + std::to_string(i) + (quiet ? "q" : ""));
+            std::vector<std::string> args = {"run", pc.string()};
+            if (quiet) args.push_back("--quiet");
+            args.insert(args.end(), cases[i].args.begin(), cases[i].args.end());
+            const Result result = kineta_pc(args, dir.path());
+            EXPECT_EQ(result.status, cases[i].status) << result.err;
+            if (quiet) {
+                EXPECT_EQ(result.err, cases[i].quiet);
+            } else {
+                EXPECT_EQ(count(result.err, cases[i].summary), 1u) << result.err;
+                EXPECT_EQ(count(result.err, "kineta-pc: "), 1u) << "said once: " << result.err;
+            }
+        }
     }
 }
 

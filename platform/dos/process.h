@@ -24,7 +24,7 @@ struct ProgramReplaced {
 
 // The program waited for a key and the key script has none left.
 struct KeysExhausted {
-    std::string waiting = "a key at the DOS keyboard"; // what for, as a phrase
+    std::string waiting = "at the DOS keyboard"; // where, as a phrase
 };
 
 } // namespace dos

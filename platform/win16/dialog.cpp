@@ -144,12 +144,11 @@ HWND enter_button(System& s, HWND modal) {
 
 std::string modal_waiting(System& s, HWND modal) {
     const Window* w = s.window(modal);
-    if (!w) return "a key in Windows";
+    if (!w) return "in Windows";
     // A message box holds its text in the static control 0xFFFF.
     const Window* text = s.window(GetDlgItem(modal, 0xFFFF));
     std::string what =
-        text ? "a key for the message box \"" + w->title + "\" (\"" + text->title + "\")"
-             : "a key for the dialog \"" + w->title + "\"";
+        text ? "in the message box \"" + text->title + "\"" : "in the dialog \"" + w->title + "\"";
     if (const Window* enter = s.window(enter_button(s, modal))) {
         std::string label = enter->title;
         std::erase(label, '&');

@@ -216,7 +216,7 @@ int boot_and_run(const RunOptions& options, pc::Machine& machine, const pc::Vga&
                     << (options.keys || options.keys_file ? "the key script ran out"
                                                           : "there is no keyboard (no key "
                                                             "script, and no terminal)")
-                    << ": " << outcome.program << " waited for " << outcome.waiting << "\n";
+                    << ": " << outcome.program << " waited for a key " << outcome.waiting << "\n";
             status = exit_keys_exhausted;
             break;
         case End::Error:
@@ -296,12 +296,15 @@ int run_pc(const RunOptions& options, std::ostream& out, std::ostream& err) {
     const DiskSnapshot at_start = DiskSnapshot::take(options.folder);
     DiskSnapshot latest = at_start;
     int status = exit_normal;
+    // Why the run stopped is the summary's first line; without the summary, a line of its own.
+    std::ostringstream said_by_summary;
+    std::ostream& stops = options.quiet ? err : said_by_summary;
     try {
         status =
-            boot_and_run(options, machine, vga, system, context, front_end, summary, latest, err);
+            boot_and_run(options, machine, vga, system, context, front_end, summary, latest, stops);
     } catch (const std::exception& failure) {
         // What ran until then is still reported.
-        err << "kineta-pc: " << failure.what() << "\n";
+        stops << "kineta-pc: " << failure.what() << "\n";
         summary.failure = failure.what();
         status = exit_failure;
     }
