@@ -167,6 +167,10 @@ int launcher_main(int argc, const char* const* argv, std::ostream& out, std::ost
         ->type_name("FILE");
     run->add_option("--report", options.report, "write the report here (JSON, docs/report.md)")
         ->type_name("FILE");
+    run->add_option("--html", options.html,
+                    "write the run here as one HTML page: timeline, screens, board-set record, "
+                    "diffs of changed text files, Windows part")
+        ->type_name("FILE");
     auto* trace = run->add_option("--trace", options.trace, "write a trace of device accesses here")
                       ->type_name("FILE");
     run->add_option("--trace-devices", options.trace_devices,
