@@ -79,6 +79,9 @@ int launcher_main(int argc, const char* const* argv, std::ostream& out, std::ost
         ->excludes(keys);
     run->add_option("--screen", options.screen, "write the last screen here (25 lines, UTF-8)");
     run->add_option("--report", options.report, "write the report here (JSON)");
+    run->add_option("--html", options.html,
+                    "write the run here as one HTML page: timeline, screens, board-set record, "
+                    "diffs of changed text files, Windows part");
     auto* trace =
         run->add_option("--trace", options.trace, "write a trace of device accesses here");
     run->add_option("--trace-devices", options.trace_devices,

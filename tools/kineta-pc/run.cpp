@@ -9,6 +9,7 @@
 #include "tools/kineta-pc/disk_changes.h"
 #include "tools/kineta-pc/folder_files.h"
 #include "tools/kineta-pc/front_end.h"
+#include "tools/kineta-pc/html_page.h"
 #include "tools/kineta-pc/machine_file.h"
 #include "tools/kineta-pc/pc_folder.h"
 #include "tools/kineta-pc/programs.h"
@@ -210,6 +211,7 @@ std::vector<std::pair<std::string, std::string>> written_outputs(const RunOption
             outputs.emplace_back(kind, fs::absolute(*path, error).lexically_normal().string());
     };
     add("report", options.report);
+    add("html", options.html);
     add("screen", options.screen);
     add("trace", options.trace);
     add("screenshot", options.screenshot);
@@ -231,6 +233,7 @@ void check_destinations(const RunOptions& options) {
     }
     check_writable(options.screen, "--screen");
     check_writable(options.report, "--report");
+    check_writable(options.html, "--html");
     check_writable(options.screenshot, "--screenshot");
     check_writable(options.record, "--record");
     check_writable(options.record_keys, "--record-keys");
@@ -299,10 +302,11 @@ int run_pc(const RunOptions& options, std::ostream& out, std::ostream& err) {
         write_file(*options.screen, screen_file_text(conio::screen_text(vga)), "screen");
     const Summary facts =
         summarize(summary, machine_facts(machine), options.folder, written_outputs(options));
-    if (options.report) {
+    if (options.report || options.html) {
         nlohmann::ordered_json report = report_json(summary, &context);
         report["summary"] = summary_json(facts);
-        write_file(*options.report, report.dump(2) + "\n", "report");
+        if (options.report) write_file(*options.report, report.dump(2) + "\n", "report");
+        if (options.html) write_file(*options.html, html_page(report), "HTML report");
     }
     write_pictures(options, summary, vga);
     if (!options.quiet) err << summary_text(facts);
