@@ -43,7 +43,9 @@ build: configure
 test: build test-deps
 	@ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
-run: build
+# Only what a run needs: the launcher and the modules it puts on the disks, none of the tests.
+run: configure
+	@cmake --build $(BUILD) -j $(JOBS) --target kineta_run
 	@$(BUILD)/tools/kineta-pc/kineta-pc run $(ARGS)
 
 # The same suite under AddressSanitizer and UndefinedBehaviorSanitizer.
