@@ -122,8 +122,8 @@ TEST(DocsExamples, EveryExampleRunsAsWritten) {
 
 TEST(DocsExamples, BlocksAreFoundAsMarked) {
     const std::string markdown = "# Title\n"
-                                 "```console\n"                             // 2
-                                 "$ kineta-pc new mypc\n"                   // 3
+                                 "```console\n"           // 2
+                                 "$ kineta-pc new mypc\n" // 3
                                  "made PC folder mypc from template complete\n"
                                  "$ kineta-pc run mypc --keys Down   # exit status 3\n" // 5
                                  "\n"
@@ -169,18 +169,18 @@ TEST(DocsExamples, ShownOutputMustBeWhatIsPrinted) {
         Lines shown, printed;
         bool matches;
     } cases[] = {
-        {{"a", "b"}, {"a", "b"}, true},                                        // 0
-        {{"a", "b"}, {"a", "c"}, false},                                       // 1
-        {{"a"}, {"a", "b"}, false},                                            // 2: a line more
-        {{"a", "b"}, {"a"}, false},                                            // 3: a line less
-        {{"a", "...", "d"}, {"a", "b", "c", "d"}, true},                       // 4
-        {{"a", "...", "d"}, {"a", "d"}, true},                                 // 5: no line
-        {{"a", "..."}, {"a", "b"}, true},                                      // 6
-        {{"...", "x"}, {"a", "b"}, false},                                     // 7
-        {{"PC folder: .../mypc"}, {"PC folder: /tmp/k/mypc"}, true},           // 8
-        {{"PC folder: .../mypc"}, {"PC folder: /tmp/k/oldpc"}, false},         // 9
-        {{"status ... of ..."}, {"status 3 of 4"}, true},                      // 10
-        {{"status ... of ...!"}, {"status 3 of 4"}, false},                    // 11
+        {{"a", "b"}, {"a", "b"}, true},                                          // 0
+        {{"a", "b"}, {"a", "c"}, false},                                         // 1
+        {{"a"}, {"a", "b"}, false},                                              // 2: a line more
+        {{"a", "b"}, {"a"}, false},                                              // 3: a line less
+        {{"a", "...", "d"}, {"a", "b", "c", "d"}, true},                         // 4
+        {{"a", "...", "d"}, {"a", "d"}, true},                                   // 5: no line
+        {{"a", "..."}, {"a", "b"}, true},                                        // 6
+        {{"...", "x"}, {"a", "b"}, false},                                       // 7
+        {{"PC folder: .../mypc"}, {"PC folder: /tmp/k/mypc"}, true},             // 8
+        {{"PC folder: .../mypc"}, {"PC folder: /tmp/k/oldpc"}, false},           // 9
+        {{"status ... of ..."}, {"status 3 of 4"}, true},                        // 10
+        {{"status ... of ...!"}, {"status 3 of 4"}, false},                      // 11
         {{"made PC folder mypc"}, {"made PC folder mypc from template"}, false}, // 12
     };
     for (std::size_t i = 0; i < std::size(cases); ++i) {
