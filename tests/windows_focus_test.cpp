@@ -20,7 +20,6 @@ struct Marker {
     std::string label;
 };
 
-
 // The screen file's lines as code points (it is UTF-8).
 std::vector<std::u32string> screen_rows(const std::string& text) {
     std::vector<std::u32string> rows(1);
@@ -73,11 +72,11 @@ struct WindowsRun {
 WindowsRun run_windows(const TempDir& dir, const std::string& name, const std::string& keys) {
     const fs::path pc = new_pc(dir, name);
     WindowsRun run;
-    run.result = kineta_pc({"run", pc.string(), "--quiet", "--start", "C:\\WINDOWS\\WIN.COM",
-                            "--keys", keys, "--screen", (dir / (name + ".txt")).string(),
-                            "--report", (dir / (name + ".json")).string(), "--",
-                            "A:\\VDXSETUP.EXE"},
-                           dir.path());
+    run.result =
+        kineta_pc({"run", pc.string(), "--quiet", "--start", "C:\\WINDOWS\\WIN.COM", "--keys", keys,
+                   "--screen", (dir / (name + ".txt")).string(), "--report",
+                   (dir / (name + ".json")).string(), "--", "A:\\VDXSETUP.EXE"},
+                  dir.path());
     run.screen = read_file(dir / (name + ".txt"));
     run.report = read_json(dir / (name + ".json"));
     return run;
@@ -99,12 +98,12 @@ TEST(WindowsFocus, TheMessageBoxMarksTheButtonEnterPresses) {
         const char* marked;
         int result; // IDYES 6, IDNO 7
     } cases[] = {
-        {"", "Yes", 6},          // 0
-        {"Tab", "No", 7},        // 1: the bug this guards: the marker stayed on Yes
-        {"Tab Tab", "Yes", 6},   // 2
-        {"Right", "No", 7},      // 3
+        {"", "Yes", 6},           // 0
+        {"Tab", "No", 7},         // 1: the bug this guards: the marker stayed on Yes
+        {"Tab Tab", "Yes", 6},    // 2
+        {"Right", "No", 7},       // 3
         {"Right Left", "Yes", 6}, // 4
-        {"Tab Esc", "No", 7},    // 5: Esc in a box without a cancel does nothing
+        {"Tab Esc", "No", 7},     // 5: Esc in a box without a cancel does nothing
     };
     std::vector<int> rows, columns;
     for (std::size_t i = 0; i < std::size(cases); ++i) {
@@ -139,13 +138,13 @@ TEST(WindowsFocus, TheColourBarDialogMarksTheFocusAndTheButton) {
         std::vector<std::string> marked;
         const char* bars; // KINETAHC.INI's ColorBars= after Enter
     } cases[] = {
-        {"", {"Ok"}, "smpte"},                           // 0
-        {"Tab", {"Ok"}, "smpte"},                        // 1: Ok is the only place to go
-        {"Click:102", {full, "Ok"}, "full"},             // 2
-        {"Click:102 Down", {smpte, "Ok"}, "smpte"},      // 3
-        {"Click:102 Down Up", {full, "Ok"}, "full"},     // 4
-        {"Click:102 Tab", {"Ok"}, "full"},               // 5: the focus left the radio buttons
-        {"Click:106 Space", {smpte, "Ok"}, "smpte"},     // 6
+        {"", {"Ok"}, "smpte"},                       // 0
+        {"Tab", {"Ok"}, "smpte"},                    // 1: Ok is the only place to go
+        {"Click:102", {full, "Ok"}, "full"},         // 2
+        {"Click:102 Down", {smpte, "Ok"}, "smpte"},  // 3
+        {"Click:102 Down Up", {full, "Ok"}, "full"}, // 4
+        {"Click:102 Tab", {"Ok"}, "full"},           // 5: the focus left the radio buttons
+        {"Click:106 Space", {smpte, "Ok"}, "smpte"}, // 6
     };
     for (std::size_t i = 0; i < std::size(cases); ++i) {
         SCOPED_TRACE(std::string(cases[i].keys));
@@ -158,7 +157,8 @@ TEST(WindowsFocus, TheColourBarDialogMarksTheFocusAndTheButton) {
         EXPECT_EQ(labels, cases[i].marked) << before.screen;
 
         const WindowsRun pressed = run_windows(dir, "barse" + std::to_string(i), keys + " Enter");
-        EXPECT_EQ(first_result(pressed.report, "dialog"), cases[i].bars == std::string("full") ? 1 : 0)
+        EXPECT_EQ(first_result(pressed.report, "dialog"),
+                  cases[i].bars == std::string("full") ? 1 : 0)
             << "the dialog's result: 1 full screen bars, 0 SMPTE";
         const std::string ini =
             read_file(dir / ("barse" + std::to_string(i)) / "C" / "KINETA" / "KINETAHC.INI");
