@@ -36,7 +36,8 @@ TEST(DocsOptions, EveryOptionOfTheHelpIsDocumented) {
         const std::set<std::string> documented =
             options_in(read_file(std::filesystem::path(KINETA_SOURCE_DIR) / c.doc));
         for (const std::string& option : listed) {
-            if (option != "--help") EXPECT_TRUE(documented.contains(option)) << option;
+            if (option == "--help") continue;
+            EXPECT_TRUE(documented.contains(option)) << option;
         }
     }
 }
