@@ -142,12 +142,12 @@ Terminal::Terminal(const pc::Vga& vga) : vga_(vga), screen_(std::make_unique<Scr
     if (std::strcmp(nl_langinfo(CODESET), "UTF-8") != 0) std::setlocale(LC_CTYPE, "C.UTF-8");
     if (!available()) throw std::runtime_error("standard input and output are not a terminal");
     const char* term = std::getenv("TERM");
-    const std::string name = term && *term ? term : "unset";
-    const std::string advice = "; use a terminal that can (such as TERM=xterm-256color), or "
-                               "drive the run with a key script (--keys)";
+    const std::string name = term && *term ? "the terminal (TERM=" + std::string(term) + ")"
+                                           : "the terminal (TERM is not set)";
+    const std::string advice = "; run in one that can show the PC's 80 x 25 screen (such as "
+                               "TERM=xterm-256color), or drive the run with a key script (--keys)";
     screen_->screen = newterm(nullptr, stdout, stdin);
-    if (!screen_->screen)
-        throw std::runtime_error("the terminal (TERM=" + name + ") is not known" + advice);
+    if (!screen_->screen) throw std::runtime_error(name + " is not known" + advice);
     set_term(screen_->screen);
     // Without cursor addressing (a "dumb" terminal) the screen could only come out garbled.
     const char* move_cursor = tigetstr(const_cast<char*>("cup"));
@@ -155,9 +155,7 @@ Terminal::Terminal(const pc::Vga& vga) : vga_(vga), screen_(std::make_unique<Scr
         endwin();
         delscreen(screen_->screen);
         screen_->screen = nullptr;
-        throw std::runtime_error("the terminal (TERM=" + name +
-                                 ") cannot place its cursor, so it cannot show the PC's screen" +
-                                 advice);
+        throw std::runtime_error(name + " cannot place its cursor" + advice);
     }
     raw(); // Ctrl+C comes as a key, so the terminal is always given back
     noecho();

@@ -81,7 +81,7 @@ class Terminal final : public dos::KeyboardSource {
 
   private:
     struct Screen;
-    // Handles one key read; false when it was not one for the PC (or none).
+    // Acts on one key read: the launcher's own keys here; a key for the PC is given back.
     std::optional<dos::Key> take(int got, unsigned code);
     const pc::Vga& vga_;
     std::unique_ptr<Screen> screen_;

@@ -17,7 +17,6 @@ System::System(pc::Machine& machine, WindowsDevice& device, std::string windows_
     while (!windows_directory_.empty() && windows_directory_.back() == '\\')
         windows_directory_.pop_back();
     install_builtin_modules(*this);
-    register_switcher_driver();
     install_system_classes(*this);
 }
 
@@ -107,7 +106,9 @@ void System::wait_for_input() {
     machine_.spend(dos::key_wait);
     auto* keyboard = dos.keyboard();
     std::optional<dos::Key> key = keyboard ? keyboard->next() : std::nullopt;
-    if (!key) throw dos::KeysExhausted{};
+    if (!key)
+        throw dos::KeysExhausted{modal_.empty() ? "in a Windows program's window"
+                                                : modal_waiting(*this, modal_.back())};
     if (!modal_.empty()) {
         modal_key(*this, modal_.back(), *key);
         return;

@@ -1,14 +1,13 @@
 #include "tools/kineta-pc/pc_folder.h"
 
 #include "platform/dos/stub.h"
+#include "tools/kineta-pc/folder_files.h"
 #include "tools/kineta-pc/machine_file.h"
 
 #include <algorithm>
-#include <array>
 #include <cctype>
 #include <cstdlib>
 #include <fstream>
-#include <iterator>
 #include <optional>
 #include <system_error>
 
@@ -18,8 +17,8 @@ namespace launcher {
 
 namespace {
 
-// One read of the size the file has now, then whatever it grew by (the DLLs are read at every
-// run).
+// One read of the size the file has now, then whatever it grew by (the build's DLLs are read
+// at every run).
 std::optional<std::string> read_bytes(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in) return std::nullopt;
@@ -266,99 +265,72 @@ void make_pc_folder(const fs::path& target, const TemplateInfo& from) {
     }
 }
 
-namespace {
-
-// The product files made from the build's code, and the Windows DLLs as the build made them
-// (paths from the build, when it makes them).
-std::vector<ProductFile> stub_files() {
-    return {
+std::vector<ProductFile> product_files() {
+    std::vector<ProductFile> files = {
         {"SETUP.EXE", stub_bytes("setup")},
         {"VDXSETUP.EXE", stub_bytes("vdxsetup")},
         {"KINDRV.SYS", driver_bytes("vizzdrv", 0x0120)},
     };
-}
-
-std::vector<std::pair<const char*, const char*>> built_modules() {
-    std::vector<std::pair<const char*, const char*>> modules;
+    // The Windows DLLs, as the build made them (paths from the build, when it makes them).
+    const std::pair<const char*, const char*> modules[] = {
 #ifdef KINETA_SETUPAUX_DLL
-    modules.emplace_back("SETUPAUX.DLL", KINETA_SETUPAUX_DLL);
+        {"SETUPAUX.DLL", KINETA_SETUPAUX_DLL},
 #endif
 #ifdef KINETA_NVRESET_DLL
-    modules.emplace_back("NVRESET.DLL", KINETA_NVRESET_DLL);
+        {"NVRESET.DLL", KINETA_NVRESET_DLL},
 #endif
-    return modules;
+        {nullptr, nullptr},
+    };
+    for (const auto& [name, built] : modules)
+        if (name)
+            if (auto bytes = read_bytes(built)) files.push_back({name, std::move(*bytes)});
+    return files;
 }
 
-// Whether the file at `path` holds exactly what `next` gives, block by block: every run
-// checks the files on A: against the build, and nothing needs to be held whole for that.
-template <class Next> bool holds(const fs::path& path, std::uintmax_t size, Next next) {
-    std::error_code error;
-    if (fs::file_size(path, error) != size || error) return false;
-    std::ifstream in(path, std::ios::binary);
-    std::array<char, 64 * 1024> block;
-    while (in) {
-        in.read(block.data(), static_cast<std::streamsize>(block.size()));
-        const auto got = static_cast<std::size_t>(in.gcount());
-        if (got > 0 && !next(std::string_view(block.data(), got))) return false;
-    }
-    return !in.bad() && next(std::string_view());
-}
+namespace {
 
-bool holds(const fs::path& path, std::string_view bytes) {
-    return holds(path, bytes.size(), [&](std::string_view block) {
-        if (block.empty()) return bytes.empty();
-        if (!bytes.starts_with(block)) return false;
-        bytes.remove_prefix(block.size());
-        return true;
-    });
-}
-
-// Whether two files hold the same bytes.
-bool same_files(const fs::path& a, const fs::path& b) {
-    std::error_code error;
-    const std::uintmax_t size = fs::file_size(a, error);
-    if (error) return false;
-    std::ifstream other(a, std::ios::binary);
-    std::string expected;
-    return holds(b, size, [&](std::string_view block) {
-        if (block.empty()) return other.peek() == std::ifstream::traits_type::eof();
-        expected.resize(block.size());
-        other.read(expected.data(), static_cast<std::streamsize>(block.size()));
-        return static_cast<std::size_t>(other.gcount()) == block.size() && expected == block;
-    });
+// The file `relative` inside `folder` holds exactly `bytes`.
+bool holds(const fs::path& folder, const std::string& relative, const std::string& bytes) {
+    const auto size = folder_file_size(folder, relative);
+    if (!size || *size != bytes.size()) return false;
+    return read_folder_file(folder, relative, bytes.size()) == bytes;
 }
 
 } // namespace
 
-std::vector<ProductFile> product_files() {
-    std::vector<ProductFile> files = stub_files();
-    for (const auto& [name, built] : built_modules())
-        if (auto bytes = read_bytes(built)) files.push_back({name, std::move(*bytes)});
-    return files;
-}
-
 void refresh_product_files(const fs::path& folder) {
+    // Every place is checked before the first is written: a bad one stops the run untouched.
     const fs::path disk = dos_entry(folder, "A");
-    fs::create_directories(disk);
-    for (const ProductFile& file : stub_files()) {
-        const fs::path path = dos_entry(disk, upper(file.name));
-        if (!holds(path, file.bytes)) write_bytes(path, file.bytes);
+    std::error_code error;
+    const auto kind = fs::symlink_status(disk, error).type();
+    if (kind == fs::file_type::symlink)
+        throw InputError(disk.string() + ": is a link; a drive must be a folder of the PC folder");
+    if (kind != fs::file_type::not_found && kind != fs::file_type::directory)
+        throw InputError(disk.string() + ": is not a folder");
+    const std::string drive = disk.filename().string();
+    const std::vector<ProductFile> products = product_files();
+    std::vector<std::pair<std::string, const std::string*>> writes;
+    for (const ProductFile& file : products) {
+        const std::string name = kind == fs::file_type::directory
+                                     ? dos_entry(disk, upper(file.name)).filename().string()
+                                     : upper(file.name);
+        const std::string relative = drive + "/" + name;
+        if (!holds(folder, relative, file.bytes)) writes.emplace_back(relative, &file.bytes);
     }
-    // A DLL is read whole only when the copy on the disk differs from the build's.
-    const auto refresh = [](const fs::path& built, const fs::path& path) {
-        if (same_files(built, path)) return;
-        if (const auto bytes = read_bytes(built)) write_bytes(path, *bytes);
-    };
-    for (const auto& [name, built] : built_modules())
-        refresh(built, dos_entry(disk, name));
     // A maker's DLL the template installed stays current with the build; one that was
     // removed stays removed.
+    std::vector<std::string> built_dlls;
+    built_dlls.reserve(std::size(maker_dlls));
     for (const MakerDll& dll : maker_dlls) {
-        if (!dll.name) continue;
-        const fs::path path = folder / dll.installed;
-        std::error_code error;
-        if (fs::is_regular_file(path, error)) refresh(dll.built, path);
+        if (!dll.name || !folder_file_size(folder, dll.installed)) continue;
+        const auto bytes = read_bytes(dll.built);
+        if (!bytes) continue;
+        built_dlls.push_back(*bytes);
+        if (!holds(folder, dll.installed, built_dlls.back()))
+            writes.emplace_back(dll.installed, &built_dlls.back());
     }
+    for (const auto& [relative, bytes] : writes)
+        write_folder_file(folder, relative, *bytes);
 }
 
 fs::path default_pc_folder() {

@@ -31,6 +31,7 @@ struct RunOptions {
     std::optional<std::filesystem::path> keys_file; // a file holding one
     std::optional<std::filesystem::path> screen;    // the last screen, text
     std::optional<std::filesystem::path> report;    // the report, JSON
+    std::optional<std::filesystem::path> html;      // the report as one HTML page
     std::optional<std::filesystem::path> trace;     // device trace
     std::string trace_devices;                      // comma-separated; empty: all
     std::vector<std::string> args;                  // the program's arguments
@@ -46,6 +47,10 @@ struct RunOptions {
     std::optional<std::filesystem::path> record_keys; // the keys, as a key script
     WallClock* wall = nullptr;                        // tests pace on their own clock
 };
+
+// Throws InputError naming the first destination the run could not write: the drive folders
+// and nvram/ of the PC folder, the report, the screen, the screenshot and the recordings.
+void check_destinations(const RunOptions& options);
 
 // Runs the PC: the programs' standard output goes to `out` when a key script drives the run,
 // messages to `err`. Gives kineta-pc's exit status.
