@@ -119,6 +119,8 @@ TEST(TerminalScenario, F12FastForwardsAPacedRun) {
     run.type("\x1b[24~"); // F12 as xterm sends it
     EXPECT_TRUE(run.wait_for("What type of Vendax KINETA", 20)) << "fast-forward reaches setup";
     EXPECT_TRUE(has(run.output(), "fast-forward (F12: back to speed 0.01)"));
+    run.type("\x1b[24~"); // back to pace while setup waits for a key: the status line says so
+    EXPECT_TRUE(run.wait_for("speed 0.01  (F12: fast-forward", 5)) << run.output();
     run.type("\x03");
     EXPECT_EQ(run.wait_exit(), 130);
 }

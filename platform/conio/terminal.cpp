@@ -133,6 +133,7 @@ struct Terminal::Screen {
     int pairs = 0;
     std::deque<dos::Key> typed; // keys for the PC typed while it was not waiting
     std::string status;
+    std::string status_forward;
 };
 
 Terminal::Terminal(const pc::Vga& vga) : vga_(vga), screen_(std::make_unique<Screen>()) {
@@ -263,7 +264,8 @@ void Terminal::show() {
     }
     if (lines > pc::Vga::rows) {
         attrset(A_DIM);
-        mvaddnstr(pc::Vga::rows, 0, screen_->status.c_str(), columns);
+        const std::string& status = fast_forward_ ? screen_->status_forward : screen_->status;
+        mvaddnstr(pc::Vga::rows, 0, status.c_str(), columns);
         clrtoeol();
         attrset(A_NORMAL);
     }
@@ -277,8 +279,9 @@ void Terminal::show() {
     refresh();
 }
 
-void Terminal::set_status(std::string text) {
-    screen_->status = std::move(text);
+void Terminal::set_status(std::string paced, std::string forward) {
+    screen_->status = std::move(paced);
+    screen_->status_forward = std::move(forward);
 }
 
 std::optional<dos::Key> Terminal::take(int got, unsigned code) {
