@@ -82,7 +82,16 @@ TempDir::~TempDir() {
 std::map<std::string, std::string> tree_listing(const fs::path& root) {
     std::map<std::string, std::string> listing;
     for (const auto& entry : fs::recursive_directory_iterator(root)) {
-        const std::string name = fs::relative(entry.path(), root).generic_string();
+        const std::string name = entry.path().lexically_relative(root).generic_string();
+        // A link or a special file is listed as what it is, never read: it may be endless.
+        if (entry.is_symlink()) {
+            listing[name] = "link " + fs::read_symlink(entry.path()).string();
+            continue;
+        }
+        if (!entry.is_directory() && !entry.is_regular_file()) {
+            listing[name] = "special";
+            continue;
+        }
         if (entry.is_directory()) {
             listing[name] = "dir";
             continue;

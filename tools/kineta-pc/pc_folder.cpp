@@ -1,6 +1,7 @@
 #include "tools/kineta-pc/pc_folder.h"
 
 #include "platform/dos/stub.h"
+#include "tools/kineta-pc/folder_files.h"
 #include "tools/kineta-pc/machine_file.h"
 
 #include <algorithm>
@@ -276,24 +277,50 @@ std::vector<ProductFile> product_files() {
     return files;
 }
 
+namespace {
+
+// The file `relative` inside `folder` holds exactly `bytes`.
+bool holds(const fs::path& folder, const std::string& relative, const std::string& bytes) {
+    const auto size = folder_file_size(folder, relative);
+    if (!size || *size != bytes.size()) return false;
+    return read_folder_file(folder, relative, bytes.size()) == bytes;
+}
+
+} // namespace
+
 void refresh_product_files(const fs::path& folder) {
+    // Every place is checked before the first is written: a bad one stops the run untouched.
     const fs::path disk = dos_entry(folder, "A");
-    fs::create_directories(disk);
-    for (const ProductFile& file : product_files()) {
-        const fs::path path = dos_entry(disk, upper(file.name));
-        if (read_bytes(path) == file.bytes) continue;
-        write_bytes(path, file.bytes);
+    std::error_code error;
+    const auto kind = fs::symlink_status(disk, error).type();
+    if (kind == fs::file_type::symlink)
+        throw InputError(disk.string() + ": is a link; a drive must be a folder of the PC folder");
+    if (kind != fs::file_type::not_found && kind != fs::file_type::directory)
+        throw InputError(disk.string() + ": is not a folder");
+    const std::string drive = disk.filename().string();
+    const std::vector<ProductFile> products = product_files();
+    std::vector<std::pair<std::string, const std::string*>> writes;
+    for (const ProductFile& file : products) {
+        const std::string name = kind == fs::file_type::directory
+                                     ? dos_entry(disk, upper(file.name)).filename().string()
+                                     : upper(file.name);
+        const std::string relative = drive + "/" + name;
+        if (!holds(folder, relative, file.bytes)) writes.emplace_back(relative, &file.bytes);
     }
     // A maker's DLL the template installed stays current with the build; one that was
     // removed stays removed.
+    std::vector<std::string> built_dlls;
+    built_dlls.reserve(std::size(maker_dlls));
     for (const MakerDll& dll : maker_dlls) {
-        if (!dll.name) continue;
-        const fs::path path = folder / dll.installed;
-        std::error_code error;
-        if (!fs::is_regular_file(path, error)) continue;
+        if (!dll.name || !folder_file_size(folder, dll.installed)) continue;
         const auto bytes = read_bytes(dll.built);
-        if (bytes && read_bytes(path) != bytes) write_bytes(path, *bytes);
+        if (!bytes) continue;
+        built_dlls.push_back(*bytes);
+        if (!holds(folder, dll.installed, built_dlls.back()))
+            writes.emplace_back(dll.installed, &built_dlls.back());
     }
+    for (const auto& [relative, bytes] : writes)
+        write_folder_file(folder, relative, *bytes);
 }
 
 fs::path default_pc_folder() {

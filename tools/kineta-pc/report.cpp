@@ -65,6 +65,7 @@ nlohmann::ordered_json report_json(const RunSummary& summary, const MachineConte
     report["runs"] = nlohmann::ordered_json::array();
     for (const RunRecord& record : summary.runs)
         report["runs"].push_back(run_json(record));
+    if (summary.nvram_error) report["nvram_error"] = *summary.nvram_error;
     if (context) {
         nlohmann::json fields = nlohmann::json::object();
         context->fill_report(fields);

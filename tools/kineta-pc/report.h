@@ -35,6 +35,7 @@ struct RunSummary {
     std::optional<std::string> failure;     // why the run failed outside a program, when it did
     bool restart_loop = false;              // the PC restarted at every boot allowed
     bool interrupted = false;               // Ctrl+C (or SIGINT) ended the run
+    std::optional<std::string> nvram_error; // why the cards' memory was not saved at the end
 };
 
 // Fields in the order a reader looks for them.

@@ -7,6 +7,7 @@
 #include "platform/dos/system.h"
 #include "tools/kineta-pc/boot_screen.h"
 #include "tools/kineta-pc/disk_changes.h"
+#include "tools/kineta-pc/folder_files.h"
 #include "tools/kineta-pc/front_end.h"
 #include "tools/kineta-pc/machine_file.h"
 #include "tools/kineta-pc/pc_folder.h"
@@ -14,6 +15,7 @@
 #include "tools/kineta-pc/report.h"
 #include "tools/kineta-pc/summary.h"
 
+#include <cctype>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -219,16 +221,27 @@ std::vector<std::pair<std::string, std::string>> written_outputs(const RunOption
 
 } // namespace
 
-int run_pc(const RunOptions& options, std::ostream& out, std::ostream& err) {
-    // Everything is read and checked before the PC folder is touched.
-    require_pc_folder(options.folder);
-    const auto keys = read_keys(options);
-    const MachineFile file = read_machine_file(options.folder / machine_file_name);
+void check_destinations(const RunOptions& options) {
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(options.folder, error)) {
+        const std::string name = entry.path().filename().string();
+        const bool drive = name.size() == 1 && std::isalpha(static_cast<unsigned char>(name[0]));
+        if (!drive && name != "nvram") continue;
+        if (const auto problem = folder_problem(options.folder, name)) throw InputError(*problem);
+    }
     check_writable(options.screen, "--screen");
     check_writable(options.report, "--report");
     check_writable(options.screenshot, "--screenshot");
     check_writable(options.record, "--record");
     check_writable(options.record_keys, "--record-keys");
+}
+
+int run_pc(const RunOptions& options, std::ostream& out, std::ostream& err) {
+    // Everything is read and checked before the PC folder is touched.
+    require_pc_folder(options.folder);
+    const auto keys = read_keys(options);
+    const MachineFile file = read_machine_file(options.folder / machine_file_name);
+    check_destinations(options);
     FrontEndOptions front_options = front_end_options(options, keys);
     if (options.screenshot || options.frames) conio::console_font(); // a missing font stops here
     check_folder(options.frames, "--frames");
@@ -273,8 +286,15 @@ int run_pc(const RunOptions& options, std::ostream& out, std::ostream& err) {
     }
     front_end.finish(summary);
 
-    // The cards' memory first: it is what the next run needs, the files are for reading.
-    context.save();
+    // The cards' memory first: it is what the next run needs, the files are for reading. A
+    // failed save still leaves the report, which says so.
+    try {
+        context.save();
+    } catch (const std::exception& failure) {
+        summary.nvram_error = failure.what();
+        err << "kineta-pc: the cards' memory was not saved: " << failure.what() << "\n";
+        status = exit_failure;
+    }
     if (options.screen)
         write_file(*options.screen, screen_file_text(conio::screen_text(vga)), "screen");
     const Summary facts =

@@ -47,6 +47,10 @@ struct RunOptions {
     WallClock* wall = nullptr;                        // tests pace on their own clock
 };
 
+// Throws InputError naming the first destination the run could not write: the drive folders
+// and nvram/ of the PC folder, the report, the screen, the screenshot and the recordings.
+void check_destinations(const RunOptions& options);
+
 // Runs the PC: the programs' standard output goes to `out` when a key script drives the run,
 // messages to `err`. Gives kineta-pc's exit status.
 int run_pc(const RunOptions& options, std::ostream& out, std::ostream& err);

@@ -7,6 +7,7 @@
 #include "platform/devices/graphics_card.h"
 #include "platform/devices/option_rom.h"
 #include "platform/devices/switcher_card.h"
+#include "tools/kineta-pc/folder_files.h"
 #include "tools/kineta-pc/machine_file.h"
 
 #include <array>
@@ -153,39 +154,35 @@ EepromImage first_contents(Table& table) {
     return image;
 }
 
-// nvram/switcher-eeprom.bin, when there is one.
-std::optional<EepromImage> load_nvram(const std::filesystem::path& file) {
-    std::error_code error;
-    if (!std::filesystem::exists(file, error)) return std::nullopt;
-    std::ifstream in(file, std::ios::binary);
-    const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    if (!in.is_open() || in.bad() || bytes.size() != 2 * eeprom_words)
-        throw MachineFileError(file.string(), 1, 1,
+// nvram/switcher-eeprom.bin, when there is one; read beneath the PC folder, so a link out of
+// it, a pipe, a device or a folder in its place is refused as a file of the wrong size is.
+std::optional<EepromImage> load_nvram(const std::filesystem::path& pc_folder) {
+    const std::string relative = std::string("nvram/") + eeprom_file;
+    const std::string shown = (pc_folder / relative).string();
+    // The size is looked at before a byte is read: no file can fill memory.
+    const auto size = folder_file_size(pc_folder, relative);
+    if (!size) return std::nullopt;
+    const std::optional<std::string> bytes =
+        *size == 2 * eeprom_words ? read_folder_file(pc_folder, relative, *size) : std::nullopt;
+    if (!bytes || bytes->size() != 2 * eeprom_words)
+        throw MachineFileError(shown, 1, 1,
                                "must be the 128 bytes of the switcher card's EEPROM (64 words, "
                                "little-endian); delete it to start from machine.toml");
     EepromImage image;
     for (std::size_t i = 0; i < eeprom_words; ++i)
-        image[i] = static_cast<std::uint16_t>(static_cast<std::uint8_t>(bytes[2 * i]) |
-                                              static_cast<std::uint8_t>(bytes[2 * i + 1]) << 8);
+        image[i] = static_cast<std::uint16_t>(static_cast<std::uint8_t>((*bytes)[2 * i]) |
+                                              static_cast<std::uint8_t>((*bytes)[2 * i + 1]) << 8);
     return image;
 }
 
 // Written beside and renamed over, so a failed save leaves the previous contents whole.
-void save_nvram(const std::filesystem::path& file, const EepromImage& image) {
-    std::filesystem::create_directories(file.parent_path());
+void save_nvram(const std::filesystem::path& pc_folder, const EepromImage& image) {
     std::string bytes;
     for (std::uint16_t w : image) {
         bytes.push_back(static_cast<char>(w & 0xFF));
         bytes.push_back(static_cast<char>(w >> 8));
     }
-    const std::filesystem::path temporary = file.string() + ".new";
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        out.close();
-        if (!out) throw std::runtime_error("cannot write " + temporary.string());
-    }
-    std::filesystem::rename(temporary, file);
+    write_folder_file(pc_folder, std::string("nvram/") + eeprom_file, bytes);
 }
 
 } // namespace
@@ -203,12 +200,12 @@ Builder read_switcher_table(Table& table) {
     return [=](MachineContext& context) {
         pc::Machine& m = context.machine();
         require_free(m, where);
-        const std::filesystem::path file = context.nvram() / eeprom_file;
-        const EepromImage contents = load_nvram(file).value_or(first);
+        const std::filesystem::path folder = context.folder();
+        const EepromImage contents = load_nvram(folder).value_or(first);
         auto& card = m.add<pc::SwitcherCard>(m, segment, id, kind);
         card.eeprom().cells().load(contents);
         card.eeprom().cells().set_stuck(stuck);
-        context.on_save([&card, file] { save_nvram(file, card.eeprom().cells().words()); });
+        context.on_save([&card, folder] { save_nvram(folder, card.eeprom().cells().words()); });
         context.add_report_field("eeprom", [&card] {
             const auto& words = card.eeprom().cells().words();
             return nlohmann::json(std::vector<std::uint16_t>(words.begin(), words.end()));
