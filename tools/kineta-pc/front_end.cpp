@@ -94,9 +94,9 @@ struct FrontEnd::Parts {
             terminal->set_status("kineta-pc  full speed" + stop, "kineta-pc  full speed" + stop);
             return;
         }
-        terminal->set_status("kineta-pc  speed " + speed_text(speed) + "  (F12: fast-forward)" + stop,
-                             "kineta-pc  fast-forward (F12: back to speed " + speed_text(speed) +
-                                 ")" + stop);
+        terminal->set_status(
+            "kineta-pc  speed " + speed_text(speed) + "  (F12: fast-forward)" + stop,
+            "kineta-pc  fast-forward (F12: back to speed " + speed_text(speed) + ")" + stop);
     }
 
     void redraw(const conio::TextPage& page) {

@@ -105,8 +105,9 @@ const Kept kept_outputs[] = {
     {"record-keys", {"--record-keys", "@run.keys"}},
     {"screenshot", {"--screenshot", "@last.png"}},
     {"frames", {"--frames", "@frames"}},
-    {"all", {"--record", "@run.cast", "--record-keys", "@run.keys", "--screenshot", "@last.png",
-             "--frames", "@frames"}},
+    {"all",
+     {"--record", "@run.cast", "--record-keys", "@run.keys", "--screenshot", "@last.png",
+      "--frames", "@frames"}},
 };
 
 void BM_KeptInstallation(benchmark::State& state) {
@@ -168,6 +169,9 @@ void BM_MaxAgainstEarlierBuild(benchmark::State& state) {
     state.counters["this_ms"] = median(now);
     state.counters["change_pct"] = (median(now) / median(before) - 1) * 100;
 }
-BENCHMARK(BM_MaxAgainstEarlierBuild)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(20);
+BENCHMARK(BM_MaxAgainstEarlierBuild)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(20);
 
 } // namespace
