@@ -121,6 +121,40 @@ TEST(HtmlReport, BrowserShowsTheScreensAndTheRecord) {
     EXPECT_TRUE(has(dom, "switcher card now?</q> <span class=\"end\">answered No</span>"));
 }
 
+// The flip-book driven as a reader drives it: the arrow keys and the two buttons, each step's
+// counter written into the page by a script added after the page's own, for --dump-dom.
+TEST(HtmlReport, ArrowKeysAndButtonsTurnThePages) {
+    TempDir dir;
+    const Installation installed = install(dir);
+    std::string page = read_file(installed.page);
+    const std::size_t end = page.rfind("</body>");
+    ASSERT_NE(end, std::string::npos);
+    page.insert(end, R"(<script>
+var steps = [];
+function step() { steps.push(document.getElementById('screen-counter').textContent + ' ' +
+    document.querySelectorAll('.flipbook figure:not([hidden])').length); }
+function key(name) { document.dispatchEvent(new KeyboardEvent('keydown', {key: name})); step(); }
+function press(id) { document.getElementById(id).click(); step(); }
+key('ArrowRight'); press('screen-next'); key('ArrowLeft'); press('screen-previous');
+press('screen-previous'); key('ArrowLeft'); key('End');
+var out = document.createElement('p'); out.id = 'steps'; out.textContent = steps.join('|');
+document.body.appendChild(out);
+</script>
+)");
+    const fs::path driven = dir / "driven.html";
+    write_file(driven, page);
+    const std::string dom = chromium(dir, "--dump-dom", "file://" + driven.string());
+    std::size_t screens = 0;
+    for (const auto& run : installed.run.report["runs"])
+        screens += run["screens"].size();
+    const std::string of = " of " + std::to_string(screens) + " 1";
+    // From the first screen: on, on, back, back, and at the first screen nothing goes further
+    // back; other keys do nothing. One screen shows at a time.
+    EXPECT_EQ(text_of(dom, "steps"), "Screen 2" + of + "|Screen 3" + of + "|Screen 2" + of +
+                                         "|Screen 1" + of + "|Screen 1" + of + "|Screen 1" + of +
+                                         "|Screen 1" + of);
+}
+
 // The pixels of a PNG file as RGB, with its size; empty when it cannot be read.
 struct Picture {
     png_uint_32 width = 0, height = 0;
