@@ -134,6 +134,7 @@ struct Terminal::Screen {
     std::deque<dos::Key> typed; // keys for the PC typed while it was not waiting
     std::string status;
     std::string status_forward;
+    std::string status_shown;
 };
 
 Terminal::Terminal(const pc::Vga& vga) : vga_(vga), screen_(std::make_unique<Screen>()) {
@@ -266,6 +267,10 @@ void Terminal::show() {
         attrset(A_DIM);
         const std::string& status = fast_forward_ ? screen_->status_forward : screen_->status;
         mvaddnstr(pc::Vga::rows, 0, status.c_str(), columns);
+        // A new status is sent whole, not as the difference from the old one, so it reads
+        // as one text in the terminal's output too (recorded sessions, tests).
+        if (status != screen_->status_shown) wredrawln(stdscr, pc::Vga::rows, 1);
+        screen_->status_shown = status;
         clrtoeol();
         attrset(A_NORMAL);
     }
