@@ -3,26 +3,36 @@
 
 PACKAGES := cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev \
             libncurses-dev libtomlplusplus-dev libcli11-dev nlohmann-json3-dev \
-            libpng-dev zlib1g-dev console-data asciinema clang-format
+            libdtl-dev libpng-dev zlib1g-dev console-data asciinema clang-format
+# Only the tests need these: a browser that renders the HTML report, GNU patch that reads diffs.
+TEST_PACKAGES := chromium patch
 BUILD    ?= build
 TYPE     ?= RelWithDebInfo
 CMAKE_FLAGS ?=
 JOBS     ?= $(shell nproc)
 
-.PHONY: all deps configure build test run sanitize format format-check clean
+.PHONY: all deps test-deps configure build test run sanitize format format-check clean
 
 all: build
 
+# Installs the packages of $(1) that are missing (as root), or says how to.
+define install_missing
+missing=$$(for p in $(1); do dpkg-query -W -f='$${Status}\n' $$p 2>/dev/null | grep -q 'install ok installed' || echo $$p; done); \
+if [ -n "$$missing" ]; then \
+  if [ "$$(id -u)" = 0 ]; then \
+    echo "installing: $$missing"; \
+    apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq $$missing; \
+  else \
+    echo "missing packages; run: sudo apt-get install -y $$missing"; exit 1; \
+  fi; \
+fi
+endef
+
 deps:
-	@missing=$$(for p in $(PACKAGES); do dpkg-query -W -f='$${Status}\n' $$p 2>/dev/null | grep -q 'install ok installed' || echo $$p; done); \
-	if [ -n "$$missing" ]; then \
-	  if [ "$$(id -u)" = 0 ]; then \
-	    echo "installing: $$missing"; \
-	    apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq $$missing; \
-	  else \
-	    echo "missing packages; run: sudo apt-get install -y $$missing"; exit 1; \
-	  fi; \
-	fi
+	@$(call install_missing,$(PACKAGES))
+
+test-deps: deps
+	@$(call install_missing,$(TEST_PACKAGES))
 
 configure: deps
 	@cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=$(TYPE) $(CMAKE_FLAGS) >/dev/null
@@ -30,7 +40,7 @@ configure: deps
 build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
 
-test: build
+test: build test-deps
 	@ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
 run: build
