@@ -43,8 +43,15 @@ build: configure
 test: build test-deps
 	@ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
-run: build
-	@$(BUILD)/tools/kineta-pc/kineta-pc run $(ARGS)
+# Only what a run needs: the launcher and the modules it puts on the disks, none of the tests.
+# A PC folder named first in ARGS that does not exist yet is made from the default template.
+run: configure
+	@cmake --build $(BUILD) -j $(JOBS) --target kineta_run
+	@set -- $(ARGS); \
+	if [ -n "$$1" ] && [ "$${1#-}" = "$$1" ] && [ ! -e "$$1" ]; then \
+	  $(BUILD)/tools/kineta-pc/kineta-pc new "$$1" || exit 2; \
+	fi; \
+	$(BUILD)/tools/kineta-pc/kineta-pc run $(ARGS)
 
 # The same suite under AddressSanitizer and UndefinedBehaviorSanitizer.
 sanitize:

@@ -147,8 +147,11 @@ std::string modal_waiting(System& s, HWND modal) {
     if (!w) return "in Windows";
     // A message box holds its text in the static control 0xFFFF.
     const Window* text = s.window(GetDlgItem(modal, 0xFFFF));
-    std::string what =
-        text ? "in the message box \"" + text->title + "\"" : "in the dialog \"" + w->title + "\"";
+    // On one line, as the rest of the run's message.
+    std::string shown = text ? text->title : w->title;
+    std::replace(shown.begin(), shown.end(), '\n', ' ');
+    std::erase(shown, '\r');
+    std::string what = (text ? "in the message box \"" : "in the dialog \"") + shown + "\"";
     if (const Window* enter = s.window(enter_button(s, modal))) {
         std::string label = enter->title;
         std::erase(label, '&');
