@@ -181,15 +181,20 @@ int launcher_main(int argc, const char* const* argv, std::ostream& out, std::ost
     run->add_option("--speed", options.speed,
                     "max, or a factor of the real PC's speed (1, 4, 0.5); default: 1 in a "
                     "terminal, max with a key script or without a terminal; F12 toggles "
-                    "fast-forward");
+                    "fast-forward")
+        ->type_name("SPEED");
     run->add_option("--screenshot", options.screenshot,
-                    "write the last screen here as a 720 x 400 PNG");
+                    "write the last screen here as a 720 x 400 PNG")
+        ->type_name("FILE");
     run->add_option("--frames", options.frames,
-                    "write every kept screen into this folder as NNNN.png");
+                    "write every kept screen into this folder as NNNN.png")
+        ->type_name("FOLDER");
     run->add_option("--record", options.record,
-                    "write the terminal view here as an asciicast v2 recording");
+                    "write the terminal view here as an asciicast v2 recording")
+        ->type_name("FILE");
     run->add_option("--record-keys", options.record_keys,
-                    "write the keys typed here as a key script (for --keys-file)");
+                    "write the keys typed here as a key script (for --keys-file)")
+        ->type_name("FILE");
     run->add_flag("--quiet", options.quiet,
                   "no summary of the run on standard error (the report still has it)");
 
