@@ -129,8 +129,7 @@ TEST(TerminalScenario, F12FastForwardsAPacedRun) {
     ASSERT_TRUE(run.wait_for("F12: fast-forward")) << run.output();
     run.type("\x1b[24~"); // F12 as xterm sends it
     EXPECT_TRUE(run.wait_for("What type of Vendax KINETA", 20)) << "fast-forward reaches setup";
-    EXPECT_TRUE(run.has_come("fast-forward (F12: back to speed 0.01)   Ctrl+C", 5))
-        << run.output();
+    EXPECT_TRUE(run.has_come("fast-forward (F12: back to speed 0.01)   Ctrl+C", 5)) << run.output();
     run.type("\x1b[24~"); // back to pace while setup waits for a key: the status line says so
     EXPECT_TRUE(run.wait_for("speed 0.01  (F12: fast-forward)   Ctrl+C", 5)) << run.output();
     run.type("\x03");
