@@ -5,6 +5,7 @@
 #include "tools/kineta-pc/nearest.h"
 #include "tools/kineta-pc/pc_folder.h"
 #include "tools/kineta-pc/run.h"
+#include "tools/kineta-pc/sweep.h"
 #include "tools/kineta-pc/version.h"
 
 #include <CLI/CLI.hpp>
@@ -198,6 +199,28 @@ int launcher_main(int argc, const char* const* argv, std::ostream& out, std::ost
     run->add_flag("--quiet", options.quiet,
                   "no summary of the run on standard error (the report still has it)");
 
+    // sweep and sweep-merge (docs/sweep.md)
+    SweepOptions sweep_options;
+    auto* sweep = app.add_subcommand(
+        "sweep", "Run every case of a plan, each in a copy of its base PC, several at once.");
+    sweep->footer("Exit status: 0 every expectation held, 1 one did not or a case could not run, "
+                  "2 bad input, 130 interrupted (Ctrl+C).");
+    sweep->add_option("PLAN", sweep_options.plan, "the plan (TOML, docs/sweep.md)")->required();
+    sweep->add_option("--jobs", sweep_options.jobs, "cases run at once (default: the cores)")
+        ->check(CLI::PositiveNumber);
+    sweep->add_option("--shard", sweep_options.shard,
+                      "run only the K-th of N slices of the cases in name order, as K/N");
+    sweep->add_option("--json", sweep_options.json, "write one JSON object per case here");
+    sweep->add_option("--html", sweep_options.html, "write the table as an HTML page here");
+    sweep->add_option("--keep", sweep_options.keep,
+                      "keep each case's PC folder and reports in this folder (missing or empty)");
+    MergeOptions merge_options;
+    auto* merge = app.add_subcommand(
+        "sweep-merge", "Join the --json results of sweeps run apart into one table and status.");
+    merge->add_option("FILE", merge_options.inputs, "the --json files of the sweeps")->required();
+    merge->add_option("--json", merge_options.json, "write the joined results here");
+    merge->add_option("--html", merge_options.html, "write the table as an HTML page here");
+
     std::string help_topic;
     auto* help = app.add_subcommand("help", "Show the options of kineta-pc or of one command.");
     help->add_option("COMMAND", help_topic, "the command")->type_name("");
@@ -255,6 +278,8 @@ int launcher_main(int argc, const char* const* argv, std::ostream& out, std::ost
     try {
         if (make->parsed()) return make_folder(new_dir, template_name, out);
         if (templates->parsed()) return list(out);
+        if (sweep->parsed()) return sweep_main(sweep_options, out, err);
+        if (merge->parsed()) return sweep_merge_main(merge_options, out, err);
 
         options.args.assign(dashes == end ? end : dashes + 1, end);
         if (folder.empty()) {

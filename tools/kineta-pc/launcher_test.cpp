@@ -163,15 +163,16 @@ TEST(Launcher, AMisspeltOptionOrCommandGetsTheNearestOneAndItsHelp) {
         /* 6 */
         {{"rnu", pc},
          "kineta-pc: unknown command 'rnu'; did you mean 'run'? (commands: new, "
-         "templates, run, help; see kineta-pc --help)\n"},
+         "templates, run, sweep, sweep-merge, help; see kineta-pc --help)\n"},
         /* 7 */
         {{"frobnicate"},
-         "kineta-pc: unknown command 'frobnicate' (commands: new, templates, run, help; "
+         "kineta-pc: unknown command 'frobnicate' (commands: new, templates, run, sweep, "
+         "sweep-merge, help; "
          "see kineta-pc --help)\n"},
         /* 8 */
         {{"help", "tempaltes"},
          "kineta-pc: help: unknown command 'tempaltes'; did you mean 'templates'? "
-         "(commands: new, templates, run, help)\n"},
+         "(commands: new, templates, run, sweep, sweep-merge, help)\n"},
         /* 9 */
         {{"run", pc, "extra"},
          "kineta-pc: The following argument was not expected: extra (see kineta-pc run "
