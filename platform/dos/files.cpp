@@ -2,6 +2,8 @@
 #include "platform/bus/machine.h"
 #include "platform/bus/pc.h"
 #include "platform/dos/dos.h"
+#include "platform/dos/errors.h"
+#include "platform/dos/format.h"
 #include "platform/dos/state.h"
 
 #include <cerrno>
@@ -23,8 +25,6 @@ constexpr int read_error = -2;
 constexpr std::size_t read_ahead = 16 * 1024; // host reads; DOS sees bytes one by one
 // Writes reach the host in blocks of this size, or sooner when anything may look at the disk.
 constexpr std::size_t write_behind = 16 * 1024;
-constexpr int invalid_access = 12;
-constexpr int not_same_device = 17;
 
 System::State& st() {
     return current().state();
@@ -52,7 +52,7 @@ bool flush(File& f) {
     f.pending.clear();
     if (!written) {
         f.error = true;
-        st().fail(errno == ENOSPC ? 39 : 29);
+        st().fail(errno == ENOSPC ? errors::disk_full : errors::write_fault);
     }
     return written;
 }
@@ -167,10 +167,10 @@ std::optional<Mode> parse_mode(const char* text) {
 
 int host_error() {
     switch (errno) {
-    case ENOENT: return paths::file_not_found;
-    case ENOSPC: return 39;
-    case EROFS: return 19;
-    default: return paths::access_denied;
+    case ENOENT: return errors::file_not_found;
+    case ENOSPC: return errors::disk_full;
+    case EROFS: return errors::write_protected;
+    default: return errors::access_denied;
     }
 }
 
@@ -188,7 +188,7 @@ File* fopen(const char* path, const char* mode) {
     flush_all();
     const auto m = parse_mode(mode);
     if (!path || !m) {
-        s.fail(invalid_access);
+        s.fail(errors::invalid_access);
         return nullptr;
     }
     if (s.faulted(Operation::Open)) return nullptr;
@@ -205,11 +205,11 @@ File* fopen(const char* path, const char* mode) {
     } else {
         const auto& where = target->where;
         if (where.directory) {
-            s.fail(paths::access_denied);
+            s.fail(errors::access_denied);
             return nullptr;
         }
         if (!where.exists && !(m->flags & O_CREAT)) {
-            s.fail(paths::file_not_found);
+            s.fail(errors::file_not_found);
             return nullptr;
         }
         file->fd = s.open_file(*target, m->flags);
@@ -357,15 +357,10 @@ int fprintf(File* file, const char* format, ...) {
     if (s.faulted(Operation::Write, file)) return -1;
     va_list args;
     va_start(args, format);
-    va_list again;
-    va_copy(again, args);
-    const int length = std::vsnprintf(nullptr, 0, format, args);
+    const std::optional<std::string> text = vformat(format, args);
     va_end(args);
-    std::string text(static_cast<std::size_t>(length < 0 ? 0 : length), '\0');
-    std::vsnprintf(text.data(), text.size() + 1, format, again);
-    va_end(again);
-    if (length < 0) return -1;
-    return put(*file, text) ? length : -1;
+    if (!text) return -1;
+    return put(*file, *text) ? static_cast<int>(text->size()) : -1;
 }
 
 int feof(File* file) {
@@ -403,19 +398,19 @@ int rename(const char* from, const char* to) {
     const auto target = s.resolve(to);
     if (!target) return -1;
     if (source->device || target->device) {
-        s.fail(paths::access_denied);
+        s.fail(errors::access_denied);
         return -1;
     }
     if (!source->where.exists) {
-        s.fail(paths::file_not_found);
+        s.fail(errors::file_not_found);
         return -1;
     }
     if (source->dos.drive != target->dos.drive) {
-        s.fail(not_same_device);
+        s.fail(errors::not_same_device);
         return -1;
     }
     if (target->where.exists) {
-        s.fail(paths::access_denied);
+        s.fail(errors::access_denied);
         return -1;
     }
     const auto from_folder = source->drive->parent(source->where.relative);
@@ -439,11 +434,11 @@ int unlink(const char* path) {
     const auto target = s.resolve(path);
     if (!target) return -1;
     if (target->device || target->where.directory) {
-        s.fail(paths::access_denied);
+        s.fail(errors::access_denied);
         return -1;
     }
     if (!target->where.exists) {
-        s.fail(paths::file_not_found);
+        s.fail(errors::file_not_found);
         return -1;
     }
     const auto folder = target->drive->parent(target->where.relative);
@@ -464,7 +459,7 @@ int access(const char* path, int) {
     if (!target) return -1;
     if (target->device) return 0;
     if (!target->where.exists) {
-        s.fail(paths::file_not_found);
+        s.fail(errors::file_not_found);
         return -1;
     }
     return 0;
@@ -480,7 +475,7 @@ int chdir(const char* path) {
     const auto target = s.resolve(path);
     if (!target) return -1;
     if (target->device || !target->where.exists || !target->where.directory) {
-        s.fail(paths::path_not_found);
+        s.fail(errors::path_not_found);
         return -1;
     }
     s.cwd[target->dos.drive] = target->dos.parts;
@@ -493,7 +488,7 @@ int _chdrive(int drive) {
     if (drive < 1 || drive > 26) return -1;
     const char letter = static_cast<char>('A' + drive - 1);
     if (!current().drive_folder(letter)) {
-        s.fail(paths::invalid_drive);
+        s.fail(errors::invalid_drive);
         return -1;
     }
     s.drive = letter;
@@ -521,12 +516,12 @@ int mkdir(const char* path) {
     const auto target = s.resolve(path);
     if (!target) return -1;
     if (target->device || target->where.exists || target->dos.parts.empty()) {
-        s.fail(paths::access_denied);
+        s.fail(errors::access_denied);
         return -1;
     }
     const auto folder = target->drive->parent(target->where.relative);
     if (!folder || ::mkdirat(folder->dir.get(), folder->name.c_str(), 0755) != 0) {
-        s.fail(paths::access_denied);
+        s.fail(errors::access_denied);
         return -1;
     }
     return 0;
@@ -545,7 +540,7 @@ int open(const char* path, int access_mode) {
     spend_call();
     flush_all();
     if (!path || (access_mode & 3) == 3) {
-        s.fail(invalid_access);
+        s.fail(errors::invalid_access);
         return -1;
     }
     if (s.faulted(Operation::Open)) return -1;
@@ -560,13 +555,13 @@ int open(const char* path, int access_mode) {
             // NUL, CON and the other built-in devices: a handle that takes nothing.
             handle.fd = ::open("/dev/null", O_RDWR | O_CLOEXEC);
             if (handle.fd < 0) {
-                s.fail(paths::access_denied);
+                s.fail(errors::access_denied);
                 return -1;
             }
         }
     } else {
         if (!target->where.exists || target->where.directory) {
-            s.fail(target->where.directory ? paths::access_denied : paths::file_not_found);
+            s.fail(target->where.directory ? errors::access_denied : errors::file_not_found);
             return -1;
         }
         static constexpr int flags[] = {O_RDONLY, O_WRONLY, O_RDWR};
@@ -589,7 +584,7 @@ int close(int handle) {
     spend_call();
     const auto it = s.handles.find(handle);
     if (it == s.handles.end()) {
-        s.fail(6);
+        s.fail(errors::invalid_handle);
         return -1;
     }
     const bool failed = s.faulted(Operation::Close);
