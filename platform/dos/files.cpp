@@ -191,7 +191,7 @@ File* fopen(const char* path, const char* mode) {
         s.fail(errors::invalid_access);
         return nullptr;
     }
-    if (s.faulted(Operation::Open)) return nullptr;
+    if (s.faulted("fopen", Operation::Open, nullptr, path)) return nullptr;
     const auto target = s.resolve(path);
     if (!target) return nullptr;
     auto file = std::make_unique<File>();
@@ -227,7 +227,7 @@ int fclose(File* file) {
     spend_call();
     if (!valid(file)) return EOF;
     const bool written = flush(*file);
-    const bool failed = s.faulted(Operation::Close, file) || !written;
+    const bool failed = s.faulted("fclose", Operation::Close, file) || !written;
     std::erase_if(s.files, [&](const auto& f) { return f.get() == file; });
     return failed ? EOF : 0;
 }
@@ -236,7 +236,7 @@ char* fgets(char* buffer, int size, File* file) {
     auto& s = st();
     spend_call();
     if (!valid(file) || !buffer || size <= 0) return nullptr;
-    if (s.faulted(Operation::Read, file)) return nullptr;
+    if (s.faulted("fgets", Operation::Read, file)) return nullptr;
     if (!file->readable) {
         file->error = true;
         return nullptr;
@@ -278,7 +278,7 @@ int fputs(const char* text, File* file) {
     auto& s = st();
     spend_call();
     if (!valid(file) || !text) return EOF;
-    if (s.faulted(Operation::Write, file)) return EOF;
+    if (s.faulted("fputs", Operation::Write, file)) return EOF;
     return put(*file, text) ? 0 : EOF;
 }
 
@@ -286,7 +286,7 @@ int fgetc(File* file) {
     auto& s = st();
     spend_call();
     if (!valid(file)) return EOF;
-    if (s.faulted(Operation::Read, file)) return EOF;
+    if (s.faulted("fgetc", Operation::Read, file)) return EOF;
     if (!file->readable) {
         file->error = true;
         return EOF;
@@ -299,7 +299,7 @@ int fputc(int c, File* file) {
     auto& s = st();
     spend_call();
     if (!valid(file)) return EOF;
-    if (s.faulted(Operation::Write, file)) return EOF;
+    if (s.faulted("fputc", Operation::Write, file)) return EOF;
     const char byte = static_cast<char>(c);
     return put(*file, std::string_view(&byte, 1)) ? static_cast<unsigned char>(byte) : EOF;
 }
@@ -308,7 +308,7 @@ std::size_t fread(void* buffer, std::size_t size, std::size_t count, File* file)
     auto& s = st();
     spend_call();
     if (!valid(file) || !buffer) return 0;
-    if (s.faulted(Operation::Read, file)) return 0;
+    if (s.faulted("fread", Operation::Read, file)) return 0;
     if (!file->readable) {
         file->error = true;
         return 0;
@@ -345,7 +345,7 @@ std::size_t fwrite(const void* buffer, std::size_t size, std::size_t count, File
     auto& s = st();
     spend_call();
     if (!valid(file) || !buffer) return 0;
-    if (s.faulted(Operation::Write, file)) return 0;
+    if (s.faulted("fwrite", Operation::Write, file)) return 0;
     if (size == 0 || count == 0) return 0;
     return put(*file, std::string_view(static_cast<const char*>(buffer), size * count)) ? count : 0;
 }
@@ -354,7 +354,7 @@ int fprintf(File* file, const char* format, ...) {
     auto& s = st();
     spend_call();
     if (!valid(file) || !format) return -1;
-    if (s.faulted(Operation::Write, file)) return -1;
+    if (s.faulted("fprintf", Operation::Write, file)) return -1;
     va_list args;
     va_start(args, format);
     const std::optional<std::string> text = vformat(format, args);
@@ -392,7 +392,7 @@ int rename(const char* from, const char* to) {
     spend_call();
     flush_all();
     if (!from || !to) return -1;
-    if (s.faulted(Operation::Rename)) return -1;
+    if (s.faulted("rename", Operation::Rename, nullptr, from, to)) return -1;
     const auto source = s.resolve(from);
     if (!source) return -1;
     const auto target = s.resolve(to);
@@ -430,7 +430,7 @@ int unlink(const char* path) {
     spend_call();
     flush_all();
     if (!path) return -1;
-    if (s.faulted(Operation::Delete)) return -1;
+    if (s.faulted("unlink", Operation::Delete, nullptr, path)) return -1;
     const auto target = s.resolve(path);
     if (!target) return -1;
     if (target->device || target->where.directory) {
@@ -543,11 +543,12 @@ int open(const char* path, int access_mode) {
         s.fail(errors::invalid_access);
         return -1;
     }
-    if (s.faulted(Operation::Open)) return -1;
+    if (s.faulted("open", Operation::Open, nullptr, path)) return -1;
     const auto target = s.resolve(path);
     if (!target) return -1;
     System::State::Handle handle;
     handle.owner = s.running().id;
+    handle.path = target->dos.text();
     if (target->device) {
         handle.character = true;
         handle.device = current().find_device(*target->device);
@@ -587,7 +588,7 @@ int close(int handle) {
         s.fail(errors::invalid_handle);
         return -1;
     }
-    const bool failed = s.faulted(Operation::Close);
+    const bool failed = s.faulted("close", Operation::Close, nullptr, it->second.path);
     if (it->second.fd >= 0) ::close(it->second.fd);
     s.handles.erase(it);
     return failed ? -1 : 0;

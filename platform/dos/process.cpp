@@ -166,6 +166,7 @@ std::optional<int> System::State::execute(const Program& program, const std::str
     const int id = next_process_id++;
     processes.push_back({id, psp, static_cast<std::uint16_t>(heap_start + paragraphs),
                          FarHeap(heap_start, paragraphs)});
+    processes.back().program = argv0;
 
     pc::Machine& machine = sys.machine_;
     const std::uint16_t parent_segment = machine.program_segment();
