@@ -47,3 +47,17 @@ function(kineta_fuzz name source seeds)
     target_link_libraries(${name} PRIVATE ${ARGN})
   endif()
 endfunction()
+
+# kineta_platform_folder(NAME [DEPENDS LIB...] [TEST_DEPENDS LIB...]): the calling folder of
+# platform/ as the static library kineta_NAME (its non-test sources), linked with the libraries
+# it uses, and its tests as platform_NAME_tests, linked with the library and what the tests
+# alone use.
+function(kineta_platform_folder name)
+  cmake_parse_arguments(arg "" "" "DEPENDS;TEST_DEPENDS" ${ARGN})
+  kineta_sources(sources ${CMAKE_CURRENT_SOURCE_DIR} .)
+  add_library(kineta_${name} STATIC ${sources})
+  target_include_directories(kineta_${name} PUBLIC ${PROJECT_SOURCE_DIR})
+  target_link_libraries(kineta_${name} PUBLIC ${arg_DEPENDS})
+  get_filename_component(root ${CMAKE_CURRENT_SOURCE_DIR} DIRECTORY)
+  kineta_folder_tests(platform ${root} "kineta_${name};${arg_TEST_DEPENDS}" ${name})
+endfunction()

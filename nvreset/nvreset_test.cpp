@@ -1,7 +1,7 @@
 // NVRESET as the Windows-side setup program uses it: loaded from A: with JEXMAIN in
 // C:\WINDOWS\SYSTEM, JEXZAP called with the caller's window and tables, its effect on the
 // switcher card's EEPROM and the driver calls it made through JEXMAIN, in order.
-#include "platform/jexmain/test_board.h"
+#include "platform/vjexd/test_board.h"
 
 #include <gtest/gtest.h>
 

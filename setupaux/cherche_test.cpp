@@ -1,5 +1,5 @@
 // CHERCHEKINETA over group files made by Program Manager's writer and over damaged ones.
-#include "platform/win16/group_file.h"
+#include "platform/progman/group_file.h"
 #include "setupaux/fixture.h"
 
 #include <random>

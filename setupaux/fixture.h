@@ -1,7 +1,8 @@
 // SETUPAUX as the Windows-side setup program sees it: the DLL from the build loaded from A:,
 // its script functions, and variable tables laid out in bytes as the caller owns them.
 #pragma once
-#include "platform/win16/progman.h"
+#include "platform/progman/progman.h"
+#include "platform/switcherdrv/driver.h"
 #include "platform/win16/test_windows.h"
 
 #include <gtest/gtest.h>
@@ -71,6 +72,7 @@ class Setupaux : public win16::testing::TestWindows {
   protected:
     // Installs the DLL on A:, starts Windows and loads it.
     void load() {
+        switcherdrv::register_driver(); // SWITCHERC opens it
         install_dll("SETUPAUX", "A");
         start();
         module_ = win16::LoadLibrary("A:\\SETUPAUX.DLL");

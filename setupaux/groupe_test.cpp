@@ -1,6 +1,6 @@
 // MODIFIERGROUPE: the DDE conversation with Program Manager, command by command, and the group
 // file it leaves.
-#include "platform/win16/group_file.h"
+#include "platform/progman/group_file.h"
 #include "setupaux/fixture.h"
 
 namespace {

@@ -8,7 +8,7 @@
 //   300 BoardDriverCall(in, out, segs)                 one driver call; result = output carry
 //   320 BoardMapPhysical(address, length)              a view of physical memory, or null
 //   321 BoardUnmapPhysical(view, 0)                    ends the view
-#include "platform/jexmain/vjexd.h"
+#include "platform/vjexd/vjexd.h"
 #include "platform/win16/api/import_library.h"
 #include "platform/win16/api/library_entry.h"
 #include "platform/win16/api/windows.h"

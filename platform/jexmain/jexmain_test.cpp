@@ -1,7 +1,7 @@
 // JEXMAIN as its callers use it: the DLL from the build in C:\WINDOWS\SYSTEM, its exports by
 // ordinal, driver calls that reach the switcher card's EEPROM through the resident driver,
 // the calls made to fail on purpose, and views of physical memory.
-#include "platform/jexmain/test_board.h"
+#include "platform/vjexd/test_board.h"
 
 #include "platform/bus/pc.h"
 

@@ -19,7 +19,4 @@ void register_builtin_module(std::string name, std::string file,
                              std::vector<BuiltinExport> exports);
 void install_builtin_modules(System& system);
 
-// The switcher card's driver (switcher_driver.cpp).
-void register_switcher_driver();
-
 } // namespace win16

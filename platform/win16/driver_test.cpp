@@ -1,5 +1,4 @@
-// Installable drivers: found by alias in SYSTEM.INI, the open and close sequences, and the
-// switcher card's driver as the machine file sets it.
+// Installable drivers: found by alias in SYSTEM.INI, the open and close sequences.
 #include "platform/win16/test_windows.h"
 
 #include <gtest/gtest.h>
@@ -46,46 +45,6 @@ TEST_F(DriverTest, OpenSendClose) {
     EXPECT_EQ(DrvOpen("nothing", "mci", 0), 0);
     EXPECT_EQ(DrvOpen("rec", "drivers", 0), 0) << "another section";
     EXPECT_EQ(DrvOpen("broken", "mci", 0), 0) << "a driver file that is nowhere";
-}
-
-TEST_F(DriverTest, SwitcherDriverFromTheMachineFile) {
-    struct Case {
-        std::optional<std::int32_t> answer;
-        bool close_fails;
-        bool opens;
-        LRESULT closed;
-    } cases[] = {
-        {1, false, true, 1},             // 0
-        {0, false, true, 1},             // 1
-        {2, true, true, 0},              // 2
-        {std::nullopt, false, false, 0}, // 3: absent
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.answer.value_or(-99));
-        settings().switcher_driver = c.answer;
-        settings().switcher_close_fails = c.close_fails;
-        windows_binding_.reset();
-        windows_.reset();
-        start();
-        const HDRVR h = DrvOpen("switcher", "mci", 0);
-        ASSERT_EQ(h != 0, c.opens);
-        if (!h) continue;
-        EXPECT_EQ(DrvSendMessage(h, DRV_QUERYCONFIGURE, 0, 0), *c.answer);
-        EXPECT_EQ(DrvClose(h, 0, 0), c.closed);
-    }
-}
-
-TEST_F(DriverTest, SwitcherConfigurationDialogCancelled) {
-    settings().switcher_driver = 1;
-    start();
-    const HDRVR h = DrvOpen("switcher", "mci", 0);
-    ASSERT_NE(h, 0);
-    keys("Click:202 Esc");
-    DRVCONFIGINFO info{12, "mci", "switcher"};
-    EXPECT_EQ(DrvSendMessage(h, DRV_CONFIGURE, 0, reinterpret_cast<LPARAM>(&info)), DRVCNF_CANCEL);
-    EXPECT_EQ(read("C/WINDOWS/SYSTEM.INI").find("input="), std::string::npos)
-        << "cancel keeps the file";
-    DrvClose(h, 0, 0);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 // The module loader: the search order, import binding by module and ordinal, the library
 // entry and WEP, GetProcAddress by name and by ordinal.
+#include "platform/switcherdrv/driver.h"
 #include "platform/win16/test_windows.h"
 
 #include <gtest/gtest.h>
@@ -250,6 +251,7 @@ TEST_F(LoaderTest, NoHostCodeFromTheVirtualDisks) {
 
     install_dll("TESTBASE", "C/DOS"); // the genuine module, later in the search than every case
     write("C/WINDOWS/SYSTEM.INI", "[mci]\r\nhostile=hostile.drv\r\nswitcher=switcher.drv\r\n");
+    switcherdrv::register_driver();
     start();
     dos().setenv("PATH", "C:\\BIN;C:\\DOS");
     struct Case {

@@ -2,14 +2,12 @@
 // wherever the power goes, the file is afterwards either as it was or complete with its new
 // content, never lost or cut.
 #include "platform/dos/faults.h"
-#include "platform/win16/progman.h"
 #include "platform/win16/safe_file.h"
 #include "platform/win16/test_windows.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <fstream>
 #include <functional>
 #include <map>
 
@@ -68,94 +66,6 @@ TEST_F(SafeFileTest, ProfileWriteWithThePowerGoing) {
     EXPECT_TRUE(finished);
 }
 
-TEST_F(SafeFileTest, GroupFileWithThePowerGoing) {
-    write("C/WINDOWS/PROGMAN.INI", "[Groups]\r\n");
-    start();
-    const HWND server = start_program_manager(windows());
-    auto execute = [&](const char* command) {
-        const HGLOBAL block = GlobalAlloc(GMEM_DDESHARE, 256);
-        std::strcpy(static_cast<char*>(GlobalLock(block)), command);
-        GlobalUnlock(block);
-        SendMessage(server, WM_DDE_EXECUTE, 0, MAKELPARAM(0, block));
-        GlobalFree(block);
-    };
-    execute("[CreateGroup(Tools)][AddItem(C:\\A.EXE, A)]");
-    const std::string first = read("C/WINDOWS/TOOLS.GRP");
-    ASSERT_FALSE(first.empty());
-    bool finished = false;
-    for (std::uint64_t n = 1; n <= 20 && !finished; ++n) {
-        SCOPED_TRACE(n);
-        write("C/WINDOWS/TOOLS.GRP", first);
-        dos().faults().clear();
-        dos().faults().power_cut_at(n);
-        try {
-            execute("[AddItem(C:\\B.EXE, B)]");
-            finished = true;
-        } catch (const dos::PowerCut&) {
-        }
-        dos().faults().clear();
-        recover_file("C:\\WINDOWS\\TOOLS.GRP");
-        const std::string now = read("C/WINDOWS/TOOLS.GRP");
-        auto g =
-            read_group(std::span(reinterpret_cast<const unsigned char*>(now.data()), now.size()));
-        ASSERT_TRUE(g) << "a sound group file at every step";
-        EXPECT_TRUE(g->items.size() == 1 || g->items.size() == 2);
-        // Program Manager's own idea of the group may run ahead of the file; start afresh.
-        execute("[DeleteItem(B)]");
-    }
-    EXPECT_TRUE(finished);
-}
-
-// The files of C:\WINDOWS with their contents.
-std::map<std::string, std::string> listing(const std::filesystem::path& folder) {
-    std::map<std::string, std::string> files;
-    for (const auto& entry : std::filesystem::directory_iterator(folder))
-        if (entry.is_regular_file()) {
-            std::ifstream in(entry.path(), std::ios::binary);
-            files[entry.path().filename().string()] = {std::istreambuf_iterator<char>(in), {}};
-        }
-    return files;
-}
-
-// Whatever an interrupted rewrite left, opening and reading Windows' files changes nothing:
-// KERNEL's _lopen, the profile calls, Program Manager reading its groups. A reader of a
-// profile sees the file, or its complete new content while the file itself is gone.
-TEST_F(SafeFileTest, ReadingNeverChangesTheDisk) {
-    struct Case {
-        const char* what;
-        std::map<std::string, std::string> files; // in C:\WINDOWS
-        const char* group1;                       // what GetPrivateProfileString reads
-    } cases[] = {
-        {"a cut rewrite",
-         {{"PROGMAN.INI", before}, {"PROGMAN.$IN", "[Gro"}},
-         "C:\\WINDOWS\\MAIN.GRP"},
-        {"a complete one beside the old file",
-         {{"PROGMAN.INI", before}, {"PROGMAN.~IN", after}},
-         "C:\\WINDOWS\\MAIN.GRP"},
-        {"a complete one without the old file", {{"PROGMAN.~IN", after}}, "C:\\WINDOWS\\MAIN.GRP"},
-        {"a user's own files",
-         {{"PROGMAN.INI", before}, {"CONFIG.$$$", "mine"}, {"X.$IN", "mine"}},
-         "C:\\WINDOWS\\MAIN.GRP"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        std::filesystem::remove_all(host("C/WINDOWS"));
-        for (const auto& [name, bytes] : c.files)
-            write("C/WINDOWS/" + name, bytes);
-        const auto files = listing(host("C/WINDOWS"));
-        start();
-        const HFILE f = _lopen("C:\\WINDOWS\\PROGMAN.INI", READ);
-        if (f != HFILE_ERROR) _lclose(f);
-        char value[40] = {};
-        GetPrivateProfileString("Groups", "Group1", "", value, sizeof value, "PROGMAN.INI");
-        EXPECT_STREQ(value, c.group1);
-        start_program_manager(windows());
-        windows_binding_.reset();
-        windows_.reset();
-        EXPECT_EQ(listing(host("C/WINDOWS")), files);
-    }
-}
-
 // A writer settles only what an interrupted rewrite of its own file left: the complete content
 // is put in place before it changes the file, the incomplete one goes, and every other name
 // stays as it is.
@@ -190,12 +100,12 @@ TEST_F(SafeFileTest, AWriterSettlesOnlyItsOwnLeftovers) {
         windows_.reset();
         auto expected = others;
         expected["PROGMAN.INI"] = c.result;
-        EXPECT_EQ(listing(host("C/WINDOWS")), expected);
+        EXPECT_EQ(files_in("C/WINDOWS"), expected);
     }
 }
 
 // A new file written through Windows, cut by the power at each operation: afterwards it is not
-// there or complete, never partial; a profile, a KERNEL file, a group file.
+// there or complete, never partial; a profile and a KERNEL file.
 TEST_F(SafeFileTest, NewFilesAreNeverPartial) {
     const std::string content(3000, 'k');
     struct Case {
@@ -243,61 +153,6 @@ TEST_F(SafeFileTest, NewFilesAreNeverPartial) {
         }
         EXPECT_TRUE(finished);
     }
-}
-
-// Program Manager creating a group, the power cut at each operation, then the same creation
-// again: one group file, complete, listed once in PROGMAN.INI, nothing left beside it.
-TEST_F(SafeFileTest, AGroupCreatedAgainAfterACutIsOneGroup) {
-    const char* commands =
-        "[CreateGroup(Vendax Kineta)][AddItem(C:\\KINETA\\KINETAHC.EXE, Homespun)]";
-    auto run = [&] {
-        start();
-        const HWND server = start_program_manager(windows());
-        const HGLOBAL block = GlobalAlloc(GMEM_DDESHARE, 256);
-        std::strcpy(static_cast<char*>(GlobalLock(block)), commands);
-        GlobalUnlock(block);
-        SendMessage(server, WM_DDE_EXECUTE, 0, MAKELPARAM(0, block));
-    };
-    bool finished = false;
-    for (std::uint64_t n = 1; n <= 40 && !finished; ++n) {
-        SCOPED_TRACE(n);
-        std::filesystem::remove_all(host("C/WINDOWS"));
-        write("C/WINDOWS/PROGMAN.INI", before);
-        dos().faults().clear();
-        dos().faults().power_cut_at(n);
-        try {
-            run();
-            finished = true;
-        } catch (const dos::PowerCut&) {
-        }
-        dos().faults().clear();
-        windows_binding_.reset();
-        windows_.reset();
-        run();
-        windows_binding_.reset();
-        windows_.reset();
-        auto files = listing(host("C/WINDOWS"));
-        const std::string ini = files["PROGMAN.INI"];
-        files.erase("PROGMAN.INI");
-        ASSERT_EQ(files.size(), 1u) << "one file beside PROGMAN.INI: " << files.begin()->first;
-        EXPECT_EQ(files.begin()->first, "VENDAXKI.GRP");
-        const std::string& grp = files.begin()->second;
-        const auto g =
-            read_group(std::span(reinterpret_cast<const unsigned char*>(grp.data()), grp.size()));
-        ASSERT_TRUE(g) << "complete";
-        // An AddItem cut after its group was saved is carried out again: a second item.
-        ASSERT_FALSE(g->items.empty());
-        EXPECT_LE(g->items.size(), 2u);
-        for (const auto& item : g->items)
-            EXPECT_EQ(item.command, "C:\\KINETA\\KINETAHC.EXE");
-        std::size_t listed = 0;
-        for (std::size_t at = ini.find("VENDAXKI.GRP"); at != std::string::npos;
-             at = ini.find("VENDAXKI.GRP", at + 1))
-            ++listed;
-        EXPECT_EQ(listed, 1u) << ini;
-        EXPECT_NE(ini.find("Group1=C:\\WINDOWS\\MAIN.GRP"), std::string::npos) << ini;
-    }
-    EXPECT_TRUE(finished);
 }
 
 TEST(SafeFileNames, BesideTheFile) {

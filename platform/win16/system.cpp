@@ -17,7 +17,6 @@ System::System(pc::Machine& machine, WindowsDevice& device, std::string windows_
     while (!windows_directory_.empty() && windows_directory_.back() == '\\')
         windows_directory_.pop_back();
     install_builtin_modules(*this);
-    register_switcher_driver();
     install_system_classes(*this);
 }
 

@@ -12,6 +12,7 @@
 #include "platform/win16/module_images.h"
 #include "platform/win16/resource_script.h"
 
+#include <any>
 #include <deque>
 #include <functional>
 #include <map>
@@ -134,6 +135,7 @@ struct Window {
     bool destroying = false;
     UINT check = 0; // buttons
     std::unique_ptr<DialogState> dialog;
+    std::any data; // what the window's program keeps with it, as in its extra bytes
 };
 
 struct Module {

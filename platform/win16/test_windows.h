@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include <cstdlib>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -57,6 +58,16 @@ class TestWindows : public dos::testing::TestPc {
         std::filesystem::create_directories(host(relative));
         std::filesystem::copy_file(from, host(relative) / (name + ".DLL"),
                                    std::filesystem::copy_options::overwrite_existing);
+    }
+
+    // The files of a folder of the PC folder ("C/WINDOWS") with their contents.
+    std::map<std::string, std::string> files_in(const std::string& relative) const {
+        std::map<std::string, std::string> files;
+        for (const auto& entry : std::filesystem::directory_iterator(host(relative)))
+            if (entry.is_regular_file())
+                files[entry.path().filename().string()] =
+                    read(relative + "/" + entry.path().filename().string());
+        return files;
     }
 
     template <class T> std::vector<T> events() const {

@@ -3,9 +3,7 @@
 #include "platform/dos/dos.h"
 #include "platform/dos/process.h"
 #include "platform/dos/system.h"
-#include "platform/vdxsetup/vdxsetup.h"
 #include "platform/win16/desktop.h"
-#include "platform/win16/progman.h"
 #include "platform/win16/system.h"
 #include "platform/win16/win16.h"
 
@@ -15,6 +13,15 @@
 namespace win16 {
 
 namespace {
+
+ShellStart& shell_start() {
+    static ShellStart start = nullptr;
+    return start;
+}
+
+HWND start_shell(System& s) {
+    return shell_start() ? shell_start()(s) : 0;
+}
 
 std::string directory_of(std::string_view path) {
     const auto slash = path.find_last_of('\\');
@@ -61,7 +68,7 @@ int win_main(int argc, char** argv) {
     if (!device) device = &machine.add<WindowsDevice>();
     System windows(machine, *device, directory_of(argv[0]));
     SystemBinding binding(windows);
-    const HWND shell = windows.settings().program_manager ? start_program_manager(windows) : 0;
+    const HWND shell = windows.settings().program_manager ? start_shell(windows) : 0;
 
     if (argc < 2) {
         if (shell) run_shell(windows, shell);
@@ -84,9 +91,8 @@ int win_main(int argc, char** argv) {
     return 0;
 }
 
-void register_programs() {
-    dos::register_program("win", win_main);
-    dos::register_program("vdxsetup", vdxsetup::vdxsetup_main);
+void register_shell(ShellStart start) {
+    shell_start() = start;
 }
 
 } // namespace win16

@@ -3,7 +3,7 @@
 #include "platform/bus/machine.h"
 #include "platform/devices/graphics_card.h"
 #include "platform/devices/switcher_card.h"
-#include "platform/win16/group_file.h"
+#include "platform/progman/group_file.h"
 #include "platform/win16/system.h"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 // [jexmain]: the maker's board DLL JEXMAIN and its virtual device (docs/nvreset.md): driver
 // calls made to fail on purpose (the carry set without reaching the driver), so a caller's
 // failure paths can be run, and the journal of JEXMAIN's use in the report.
-#include "platform/jexmain/virtual_device.h"
+#include "platform/vjexd/virtual_device.h"
 #include "tools/kineta-pc/machine_file.h"
 
 #include <optional>

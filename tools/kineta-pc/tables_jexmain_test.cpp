@@ -2,7 +2,7 @@
 #include "tools/kineta-pc/machine_file.h"
 
 #include "platform/bus/machine.h"
-#include "platform/jexmain/virtual_device.h"
+#include "platform/vjexd/virtual_device.h"
 
 #include "tools/kineta-pc/table_test.h"
 

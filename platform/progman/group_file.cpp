@@ -1,4 +1,4 @@
-#include "platform/win16/group_file.h"
+#include "platform/progman/group_file.h"
 
 #include <algorithm>
 #include <cstring>

@@ -6,8 +6,8 @@
 #include "platform/devices/switcher_card.h"
 #include "platform/devices/vga.h"
 #include "platform/dos/stub.h"
-#include "platform/jexmain/virtual_device.h"
 #include "platform/vizzdrv/driver.h"
+#include "platform/vjexd/virtual_device.h"
 #include "platform/win16/test_windows.h"
 
 #include <gtest/gtest.h>

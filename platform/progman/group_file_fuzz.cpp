@@ -2,7 +2,7 @@
 // never reads outside them; a group it gives that fits a group file survives writing and
 // reading back. Built as a libFuzzer program with -DKINETA_FUZZ=ON under clang; every build
 // replays it over its seeds (cmake/fuzz_replay.cpp).
-#include "platform/win16/group_file.h"
+#include "platform/progman/group_file.h"
 
 #include <cstdlib>
 

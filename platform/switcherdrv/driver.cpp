@@ -1,15 +1,14 @@
-// The switcher card's installable driver (SWITCHER.DRV, alias "switcher" in [mci]): present or
-// not, and what it answers to the query-configure message, as the machine file says. With the
-// answer 1 it has a configuration dialog of its own, which keeps the chosen video input in its
-// section of SYSTEM.INI.
-#include "platform/win16/builtin.h"
+#include "platform/switcherdrv/driver.h"
+
 #include "platform/win16/profile.h"
 #include "platform/win16/system.h"
 #include "platform/win16/win16.h"
 
-namespace win16 {
+namespace switcherdrv {
 
 namespace {
+
+using namespace win16;
 
 constexpr char driver_name[] = "SWITCHER";
 constexpr int id_composite = 201, id_svideo = 202;
@@ -27,8 +26,6 @@ BEGIN
     PUSHBUTTON "Cancel", 2, 96, 66, 50, 14
 END
 )";
-
-HMODULE driver_module = 0;
 
 BOOL config_proc(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam) {
     (void)lparam;
@@ -55,8 +52,14 @@ BOOL config_proc(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam) {
     }
 }
 
+// The driver's module, for its resources: one per running Windows, while the driver is loaded.
+HMODULE driver_module(System& s) {
+    const Module* m = s.module_by_name(driver_name);
+    return m && m->builtin ? m->handle : 0;
+}
+
 void add_module(System& s) {
-    if (s.module(driver_module) && s.module(driver_module)->name == driver_name) return;
+    if (driver_module(s)) return;
     auto m = std::make_unique<Module>();
     m->handle = s.new_module_handle();
     m->name = driver_name;
@@ -65,8 +68,8 @@ void add_module(System& s) {
     m->builtin = true;
     m->usage = 1;
     m->resources = parse_resource_script(resource_script);
-    driver_module = m->handle;
-    s.modules[driver_module] = std::move(m);
+    const HMODULE handle = m->handle;
+    s.modules[handle] = std::move(m);
 }
 
 LRESULT driver_proc(DWORD id, HDRVR driver, UINT message, LPARAM param1, LPARAM param2) {
@@ -74,16 +77,13 @@ LRESULT driver_proc(DWORD id, HDRVR driver, UINT message, LPARAM param1, LPARAM 
     const auto& settings = s.settings();
     switch (message) {
     case DRV_LOAD: add_module(s); return 1;
-    case DRV_FREE:
-        s.modules.erase(driver_module);
-        driver_module = 0;
-        return 1;
+    case DRV_FREE: s.modules.erase(driver_module(s)); return 1;
     case DRV_OPEN: return 1;
     case DRV_CLOSE: return settings.switcher_close_fails ? 0 : 1;
     case DRV_QUERYCONFIGURE: return settings.switcher_driver.value_or(0);
     case DRV_CONFIGURE:
         if (settings.switcher_driver != 1) return DRVCNF_CANCEL;
-        return DialogBoxParam(driver_module, "SWITCHCFG", static_cast<HWND>(param1), config_proc,
+        return DialogBoxParam(driver_module(s), "SWITCHCFG", static_cast<HWND>(param1), config_proc,
                               param2);
     default: return DrvDefDriverProc(id, driver, message, param1, param2);
     }
@@ -91,10 +91,10 @@ LRESULT driver_proc(DWORD id, HDRVR driver, UINT message, LPARAM param1, LPARAM 
 
 } // namespace
 
-void register_switcher_driver() {
+void register_driver() {
     register_builtin_driver(driver_name, [](const Settings& settings) -> DRIVERPROC {
         return settings.switcher_driver ? driver_proc : nullptr;
     });
 }
 
-} // namespace win16
+} // namespace switcherdrv

@@ -1,10 +1,10 @@
 // VJEXD's services: open and close the resident driver, one driver call through an IOCTL
 // write, and views of physical memory. Every call is noted in the machine's BoardAccess.
-#include "platform/jexmain/virtual_device.h"
+#include "platform/vjexd/virtual_device.h"
 
 #include "platform/bus/pc.h"
 #include "platform/dos/dos.h"
-#include "platform/jexmain/vjexd.h"
+#include "platform/vjexd/vjexd.h"
 #include "platform/win16/builtin.h"
 
 namespace vjexd {

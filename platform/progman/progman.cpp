@@ -1,4 +1,4 @@
-#include "platform/win16/progman.h"
+#include "platform/progman/progman.h"
 
 #include "platform/dos/dos.h"
 #include "platform/win16/profile.h"
@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
-#include <map>
+#include <stdexcept>
 
 namespace win16 {
 
@@ -23,7 +23,7 @@ struct OpenGroup {
     Group group;
 };
 
-// Program Manager's state: one per running Windows, keyed by its main window.
+// Program Manager's state, kept with its main window.
 struct State {
     std::vector<OpenGroup> groups;
     int active = -1;       // index into groups
@@ -31,9 +31,11 @@ struct State {
     GroupItem replaced_place;
 };
 
-std::map<HWND, State>& states() {
-    static std::map<HWND, State> all;
-    return all;
+State& state_of(System& s, HWND main) {
+    Window* w = s.window(main);
+    if (!w) throw std::logic_error("Program Manager has no window");
+    if (!w->data.has_value()) w->data = State{};
+    return std::any_cast<State&>(w->data);
 }
 
 std::string ini() {
@@ -294,7 +296,7 @@ LRESULT progman_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
         if (text && !s.settings().refuse_dde) {
             if (auto parsed = parse_progman_commands(commands)) {
                 positive = true;
-                State& st = states()[hwnd];
+                State& st = state_of(s, hwnd);
                 for (const auto& c : *parsed)
                     if (!execute(st, c)) {
                         positive = false;
@@ -311,7 +313,6 @@ LRESULT progman_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
     case WM_DDE_TERMINATE:
         PostMessage(static_cast<HWND>(wparam), WM_DDE_TERMINATE, hwnd, 0);
         return 0;
-    case WM_DESTROY: states().erase(hwnd); return 0;
     default: return DefWindowProc(hwnd, message, wparam, lparam);
     }
 }
@@ -396,8 +397,7 @@ HWND start_program_manager(System& s) {
         CreateWindow(class_name, "Program Manager", WS_OVERLAPPEDWINDOW, 0, 0,
                      s.settings().screen_width, s.settings().screen_height, 0, 0, 0, nullptr);
     if (main) {
-        State& st = states()[main];
-        st = State{};
+        State& st = state_of(s, main);
         load_groups(st);
     }
     return main;

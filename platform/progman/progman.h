@@ -2,7 +2,7 @@
 // carries out the group commands, keeping the groups in group files listed under [Groups] in
 // PROGMAN.INI.
 #pragma once
-#include "platform/win16/group_file.h"
+#include "platform/progman/group_file.h"
 #include "platform/win16/system.h"
 
 #include <string>

@@ -1,7 +1,7 @@
 // Program Manager driven the way its DDE clients drive it: initiate, execute command strings,
 // acknowledgements; the group files checked on disk byte by byte.
-#include "platform/win16/group_file.h"
-#include "platform/win16/progman.h"
+#include "platform/progman/group_file.h"
+#include "platform/progman/progman.h"
 #include "platform/win16/test_windows.h"
 
 #include <gtest/gtest.h>
