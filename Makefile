@@ -9,7 +9,7 @@ TYPE     ?= RelWithDebInfo
 CMAKE_FLAGS ?=
 JOBS     ?= $(shell nproc)
 
-.PHONY: all deps configure build test run sanitize format format-check clean
+.PHONY: all deps configure build test test-long run sanitize format format-check clean
 
 all: build
 
@@ -31,7 +31,11 @@ build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
 
 test: build
-	@ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+	@ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS) -LE long
+
+# The long walks: every file operation of an installation struck by each kind of fault.
+test-long: build
+	@ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS) -L long
 
 run: build
 	@$(BUILD)/tools/kineta-pc/kineta-pc run $(ARGS)

@@ -48,7 +48,7 @@ struct PowerCut {
 
 // A fault that fired.
 struct StruckOperation {
-    std::uint64_t operation = 0;     // its number in the count
+    std::uint64_t operation = 0; // its number in the count
     Operation kind = Operation::Open;
     std::optional<FaultError> error; // nullopt: the power was cut
     std::string call;                // "fopen", "fgets", "rename", ...

@@ -217,8 +217,8 @@ int System::State::open_file(const Target& target, int flags, mode_t mode) {
     return fd.release();
 }
 
-bool System::State::faulted(const char* call, Operation kind, File* file,
-                            std::string_view path, std::string_view to) {
+bool System::State::faulted(const char* call, Operation kind, File* file, std::string_view path,
+                            std::string_view to) {
     // What the fault struck is worked out only when one fires: counting stays cheap.
     const auto struck = [&](std::optional<FaultError> error) {
         const auto full = [&](std::string_view given) {
