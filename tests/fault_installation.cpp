@@ -68,8 +68,7 @@ PcRun run_reading_screens(const TempDir& dir, const fs::path& pc,
         keys += (keys.empty() ? "" : " ") + std::string(answer->keys);
     }
     if (to_the_end) {
-        EXPECT_EQ(run.result.status, 0) << "keys: " << keys << "\n"
-                                        << run.result.err << run.screen;
+        EXPECT_EQ(run.result.status, 0) << "keys: " << keys << "\n" << run.result.err << run.screen;
     }
     return run;
 }
@@ -89,8 +88,8 @@ std::uint64_t installation_operations() {
     static const std::uint64_t operations = [] {
         TempDir dir;
         const fs::path pc = new_pc(dir, "pc");
-        const PcRun run =
-            run_pc(dir, pc, clean_installation_keys, {"--fault", "power-cut@1000000000", "--quiet"});
+        const PcRun run = run_pc(dir, pc, clean_installation_keys,
+                                 {"--fault", "power-cut@1000000000", "--quiet"});
         EXPECT_EQ(run.result.status, 0) << run.result.err;
         EXPECT_FALSE(run.report["fault"]["struck"].get<bool>());
         return run.report["fault"]["operations"].get<std::uint64_t>();
@@ -135,9 +134,8 @@ std::string fault_then_reinstall(const std::string& fault) {
     for (const auto& [name, bytes] : after)
         if (!clean.count(name)) wrong += " " + name + " is left over;";
     if (wrong.empty()) return "";
-    return "after " + report["call"].get<std::string>() + " " +
-           report["path"].get<std::string>() + " in " + report["program"].get<std::string>() +
-           ":" + wrong;
+    return "after " + report["call"].get<std::string>() + " " + report["path"].get<std::string>() +
+           " in " + report["program"].get<std::string>() + ":" + wrong;
 }
 
 } // namespace scenario

@@ -25,9 +25,8 @@ TEST_P(FaultSpread, ThenTheInstallationAgainLeavesACleanInstallation) {
     const Spread& spread = GetParam();
     for (std::uint64_t k = 1; k <= spread.points; ++k) {
         // Power cuts from the first operation to the last; the failures in between.
-        const std::uint64_t n =
-            spread.shift == 0 ? 1 + (k - 1) * (total - 1) / (spread.points - 1)
-                              : k * total / (spread.points + 1) + spread.shift;
+        const std::uint64_t n = spread.shift == 0 ? 1 + (k - 1) * (total - 1) / (spread.points - 1)
+                                                  : k * total / (spread.points + 1) + spread.shift;
         const std::string fault = std::string(spread.kind) + "@" + std::to_string(n);
         EXPECT_EQ(fault_then_reinstall(fault), "") << fault;
     }
@@ -62,9 +61,8 @@ TEST(FaultScenario, TheReportNamesTheOperationStruck) {
     // Counted across boots: the last operation is made by Windows' setup program after the
     // restart.
     const std::uint64_t total = installation_operations();
-    const PcRun last =
-        run_pc(dir, new_pc(dir, "pc2"), clean_installation_keys,
-               {"--fault", "power-cut@" + std::to_string(total)});
+    const PcRun last = run_pc(dir, new_pc(dir, "pc2"), clean_installation_keys,
+                              {"--fault", "power-cut@" + std::to_string(total)});
     EXPECT_EQ(last.result.status, 1);
     EXPECT_EQ(last.report["boots"], 2);
     EXPECT_EQ(last.report["fault"]["operations"], total);

@@ -24,8 +24,8 @@ TEST_P(FaultWalk, EveryOperationThenTheInstallationAgain) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, FaultWalk,
-                         ::testing::Values("power-cut", "not-found", "write-protected",
-                                           "io-error", "disk-full"),
+                         ::testing::Values("power-cut", "not-found", "write-protected", "io-error",
+                                           "disk-full"),
                          [](const auto& kind) {
                              std::string name = kind.param;
                              std::erase(name, '-');

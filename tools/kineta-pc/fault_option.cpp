@@ -65,7 +65,8 @@ nlohmann::ordered_json fault_json(const FaultPlan& plan, const dos::Faults& faul
     if (!struck) return out;
     const dos::StruckOperation& hit = faults.struck().front();
     // null: a call made outside any program (none does so in a run today).
-    out["program"] = hit.program.empty() ? nlohmann::ordered_json() : nlohmann::ordered_json(hit.program);
+    out["program"] =
+        hit.program.empty() ? nlohmann::ordered_json() : nlohmann::ordered_json(hit.program);
     out["call"] = hit.call;
     out["path"] = hit.path;
     if (!hit.to.empty()) out["to"] = hit.to;
