@@ -3,26 +3,36 @@
 
 PACKAGES := cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev \
             libncurses-dev libtomlplusplus-dev libcli11-dev nlohmann-json3-dev \
-            libpng-dev zlib1g-dev console-data asciinema clang-format
+            libdtl-dev libpng-dev zlib1g-dev console-data asciinema clang-format
+# Only the tests need these: a browser that renders the HTML report, GNU patch that reads diffs.
+TEST_PACKAGES := chromium patch
 BUILD    ?= build
 TYPE     ?= RelWithDebInfo
 CMAKE_FLAGS ?=
 JOBS     ?= $(shell nproc)
 
-.PHONY: all deps configure build test test-long run sanitize format format-check clean
+.PHONY: all deps test-deps configure build test test-long run sanitize format format-check clean
 
 all: build
 
+# Installs the packages of $(1) that are missing (as root), or says how to.
+define install_missing
+missing=$$(for p in $(1); do dpkg-query -W -f='$${Status}\n' $$p 2>/dev/null | grep -q 'install ok installed' || echo $$p; done); \
+if [ -n "$$missing" ]; then \
+  if [ "$$(id -u)" = 0 ]; then \
+    echo "installing: $$missing"; \
+    apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq $$missing; \
+  else \
+    echo "missing packages; run: sudo apt-get install -y $$missing"; exit 1; \
+  fi; \
+fi
+endef
+
 deps:
-	@missing=$$(for p in $(PACKAGES); do dpkg-query -W -f='$${Status}\n' $$p 2>/dev/null | grep -q 'install ok installed' || echo $$p; done); \
-	if [ -n "$$missing" ]; then \
-	  if [ "$$(id -u)" = 0 ]; then \
-	    echo "installing: $$missing"; \
-	    apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq $$missing; \
-	  else \
-	    echo "missing packages; run: sudo apt-get install -y $$missing"; exit 1; \
-	  fi; \
-	fi
+	@$(call install_missing,$(PACKAGES))
+
+test-deps: deps
+	@$(call install_missing,$(TEST_PACKAGES))
 
 configure: deps
 	@cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=$(TYPE) $(CMAKE_FLAGS) >/dev/null
@@ -30,15 +40,22 @@ configure: deps
 build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
 
-test: build
+test: build test-deps
 	@ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS) -LE long
 
 # The long walks: every file operation of an installation struck by each kind of fault.
-test-long: build
+test-long: build test-deps
 	@ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS) -L long
 
-run: build
-	@$(BUILD)/tools/kineta-pc/kineta-pc run $(ARGS)
+# Only what a run needs: the launcher and the modules it puts on the disks, none of the tests.
+# A PC folder named first in ARGS that does not exist yet is made from the default template.
+run: configure
+	@cmake --build $(BUILD) -j $(JOBS) --target kineta_run
+	@set -- $(ARGS); \
+	if [ -n "$$1" ] && [ "$${1#-}" = "$$1" ] && [ ! -e "$$1" ]; then \
+	  $(BUILD)/tools/kineta-pc/kineta-pc new "$$1" || exit 2; \
+	fi; \
+	$(BUILD)/tools/kineta-pc/kineta-pc run $(ARGS)
 
 # The same suite under AddressSanitizer and UndefinedBehaviorSanitizer.
 sanitize:

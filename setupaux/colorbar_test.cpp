@@ -1,5 +1,6 @@
 // SELECTCOLORBAR and CBSELECTDLGPROC driven by keys, CenterDialog's arithmetic, and the dialog
 // as its template makes it.
+#include "platform/win16/test_desktop.h"
 #include "setupaux/fixture.h"
 
 namespace {
@@ -77,6 +78,52 @@ TEST_F(ColorBarTest, DialogThatCannotBeMade) {
     NumberTable numbers({{4000, 3}});
     script("SELECTCOLORBAR")(0, nullptr, numbers.data());
     EXPECT_EQ(numbers.value(0), 65535);
+}
+
+// The dialog as the terminal shows it: the markers point at the focused control (what Space
+// acts on) and at the button Enter presses, after each key, and Enter then gives what they said.
+class ColorBarScreenTest : public ColorBarTest {
+  protected:
+    ColorBarScreenTest() : vga_(machine_.add<pc::Vga>(machine_)) {}
+    pc::Vga& vga_;
+};
+
+TEST_F(ColorBarScreenTest, TheMarkersFollowTheFocus) {
+    const std::string full = "(*) full screen color bars";
+    const std::string smpte = "(*) SMPTE color bars";
+    using Seen = std::vector<std::vector<std::string>>;
+    struct Case {
+        const char* keys; // the last one is Enter
+        Seen seen;        // what the markers point at before each key
+        std::int32_t result;
+    } cases[] = {
+        {"Enter", {{"Ok"}}, 0},                                                               // 0
+        {"Tab Down Enter", {{"Ok"}, {"Ok"}, {"Ok"}}, 0},                                      // 1
+        {"Click:102 Enter", {{"Ok"}, {full, "Ok"}}, 1},                                       // 2
+        {"Click:102 Down Enter", {{"Ok"}, {full, "Ok"}, {smpte, "Ok"}}, 0},                   // 3
+        {"Click:106 Up Enter", {{"Ok"}, {smpte, "Ok"}, {full, "Ok"}}, 1},                     // 4
+        {"Click:102 Tab Enter", {{"Ok"}, {full, "Ok"}, {"Ok"}}, 1},                           // 5
+        {"Click:102 Space Esc Enter", {{"Ok"}, {full, "Ok"}, {full, "Ok"}, {full, "Ok"}}, 1}, // 6
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.keys);
+        windows_binding_.reset();
+        windows_.reset();
+        load();
+        const auto script_keys = dos::parse_key_script(c.keys);
+        ASSERT_TRUE(script_keys.ok());
+        auto watch = std::make_shared<win16::testing::MarkerWatch>(vga_, script_keys.keys);
+        dos().set_keyboard(watch);
+        NumberTable numbers({{4000, 9}});
+        script("SELECTCOLORBAR")(caller_window(), nullptr, numbers.data());
+        EXPECT_EQ(numbers.value(0), c.result);
+        EXPECT_EQ(watch->seen, c.seen);
+        ASSERT_FALSE(watch->hints.empty());
+        EXPECT_NE(watch->hints.front().find("Space=check"), std::string::npos)
+            << watch->hints.front();
+        EXPECT_EQ(watch->hints.front().find("Esc="), std::string::npos)
+            << "the dialog has no cancel";
+    }
 }
 
 // The dialog as it is up: centred, 106 checked, the focus on Ok.

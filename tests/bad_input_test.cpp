@@ -42,7 +42,7 @@ TEST(BadInput, CommandLineAndKeyErrorsLeaveThePcFolderUntouched) {
          {"--report"}},
         /* 7 */ {{"run", pc.string(), "extra"}, {"extra"}},
         /* 8 */ {{"frobnicate"}, {"frobnicate"}},
-        /* 9 */ {{}, {"new, templates or run"}},
+        /* 9 */ {{}, {"new, templates, run, sweep, sweep-merge or help"}},
         /* 10 */ {{"templates", "--", "/?"}, {"--"}},
         /* 11 */ {{"new", pc.string()}, {pc.string(), "not empty"}},
         /* 12 */

@@ -1,12 +1,18 @@
 // A trace of chosen devices' bus accesses and of the events they decode (an EEPROM command, an
 // interrupt taken), for someone debugging what a program did to a card.
 #pragma once
+#include <array>
 #include <ostream>
 #include <set>
 #include <string>
 #include <string_view>
 
 namespace pc {
+
+// Every name the devices trace under, as a trace chooses them ("all" chooses every one).
+inline constexpr std::array<std::string_view, 13> trace_device_names = {
+    "board", "cpu", "eeprom", "eisa",   "graphics", "io", "memory",
+    "pic",   "ram", "rom",    "serial", "switcher", "vga"};
 
 class Trace {
   public:

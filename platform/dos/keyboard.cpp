@@ -63,6 +63,12 @@ bool blank(char c) {
     return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v';
 }
 
+// ESC, DEL, NUL and the other codes a terminal would act on: a script names them instead.
+bool control(char c) {
+    const auto code = static_cast<unsigned char>(c);
+    return (code < 0x20 && !blank(c)) || code == 0x7F;
+}
+
 // Digits of `text` in `base`, at most `limit`.
 std::optional<unsigned> number(std::string_view text, int base, unsigned limit) {
     if (text.empty()) return std::nullopt;
@@ -131,11 +137,22 @@ std::string key_name(const Key& key) {
 }
 
 std::string KeyScriptError::message() const {
+    // A control character is shown by its code, never written to the terminal.
+    std::string shown;
+    for (char c : token) {
+        if (control(c) || c == '\t') {
+            constexpr char hex[] = "0123456789ABCDEF";
+            const auto code = static_cast<unsigned char>(c);
+            shown += std::string("\\x") + hex[code >> 4] + hex[code & 0x0F];
+        } else {
+            shown += c;
+        }
+    }
     return "line " + std::to_string(line) + ", column " + std::to_string(column) + ": " + reason +
-           " '" + token + "'";
+           " '" + shown + "'";
 }
 
-KeyScript parse_key_script(std::string_view text) {
+KeyScript parse_key_script(std::string_view text, KeySyntax syntax) {
     KeyScript script;
     std::size_t line = 1;
     std::size_t line_start = 0;
@@ -156,6 +173,14 @@ KeyScript parse_key_script(std::string_view text) {
             continue;
         }
         const std::size_t start = i;
+        if (control(text[i]))
+            return fail(start, start + 1, "control character (use a key name or #N)");
+        if (syntax == KeySyntax::File && text[i] == '#' &&
+            (i + 1 == text.size() || blank(text[i + 1]))) {
+            while (i < text.size() && text[i] != '\n')
+                ++i;
+            continue;
+        }
         // A quote followed by a blank (or the end) is the quote character itself.
         if (text[i] == '"' && i + 1 < text.size() && !blank(text[i + 1])) {
             const auto close = text.find('"', i + 1);
@@ -171,6 +196,8 @@ KeyScript parse_key_script(std::string_view text) {
                 return fail(start, end, "quoted text must end the token");
             }
             for (std::size_t k = i + 1; k < close; ++k) {
+                if (control(text[k]))
+                    return fail(k, k + 1, "control character (use a key name or #N)");
                 const auto c = static_cast<unsigned char>(text[k]);
                 if (c >= 0x80 || c < 0x20)
                     return fail(start, close + 1,
@@ -181,8 +208,10 @@ KeyScript parse_key_script(std::string_view text) {
             i = close + 1;
             continue;
         }
-        while (i < text.size() && !blank(text[i]))
+        while (i < text.size() && !blank(text[i])) {
+            if (control(text[i])) return fail(i, i + 1, "control character (use a key name or #N)");
             ++i;
+        }
         std::string reason;
         const auto key = parse_token(text.substr(start, i - start), reason);
         if (!key) return fail(start, i, reason);

@@ -85,6 +85,7 @@ class ScriptKeyboard final : public KeyboardSource {
 //   "quoted text"                types each character between the quotes (blanks included)
 //   #N  #0xNN                    the raw code N (0-255), decimal or hexadecimal
 //   Click:N                      clicks control N (0-65535) of the active dialog
+// Control characters (ESC, DEL, NUL, ...) are refused: a script names those keys.
 struct KeyScriptError {
     std::string token;  // the offending token as written
     std::size_t offset; // 0-based byte offset of its first character in the text
@@ -101,6 +102,11 @@ struct KeyScript {
     bool ok() const { return !error; }
 };
 
-KeyScript parse_key_script(std::string_view text);
+// Where a script comes from. In a file, a '#' standing alone (followed by a blank or the line's
+// end) starts a comment that runs to the end of the line; on a command line it is the
+// character '#'.
+enum class KeySyntax { CommandLine, File };
+
+KeyScript parse_key_script(std::string_view text, KeySyntax syntax = KeySyntax::CommandLine);
 
 } // namespace dos

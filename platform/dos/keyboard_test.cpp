@@ -48,9 +48,11 @@ TEST(KeyScript, GoodTokens) {
 }
 
 TEST(KeyScript, BadTokensAreNamedWithTheirPlace) {
+    using namespace std::literals;
+    constexpr const char* control = "control character (use a key name or #N)";
     struct Case {
-        const char* text;
-        const char* token;
+        std::string_view text;
+        std::string_view token;
         std::size_t line, column;
         const char* reason;
     } cases[] = {
@@ -72,6 +74,13 @@ TEST(KeyScript, BadTokensAreNamedWithTheirPlace) {
         {"\"caf\xE9\"", "\"caf\xE9\"", 1, 1,
          "quoted text holds a character that is not printable ASCII (use #N)"}, // 15
         {"yes", "yes", 1, 1, "unknown key name"},                               // 16
+        {"Enter \x1B", "\x1B", 1, 7, control},                                  // 17: ESC
+        {"\x01", "\x01", 1, 1, control},                                        // 18
+        {"y\n y\x7F", "\x7F", 2, 3, control},                                   // 19: DEL
+        {"Enter\bEsc", "\b", 1, 6, control},                                    // 20
+        {"Tab \0 Tab"sv, "\0"sv, 1, 5, control},                                // 21: NUL
+        {"\"ab\x1B\"", "\x1B", 1, 4, control},                                  // 22: quoted
+        {"#\x1B", "\x1B", 1, 2, control},                                       // 23
     };
     for (std::size_t i = 0; i < std::size(cases); ++i) {
         SCOPED_TRACE(i);
@@ -89,6 +98,34 @@ TEST(KeyScript, BadTokensAreNamedWithTheirPlace) {
     }
     EXPECT_EQ(parse_key_script("Enter F11").error->message(),
               "line 1, column 7: unknown key name 'F11'");
+    EXPECT_EQ(parse_key_script("\n\x1B[A").error->message(),
+              "line 2, column 1: control character (use a key name or #N) '\\x1B'")
+        << "the character is shown by its code";
+}
+
+TEST(KeyScript, CommentsAndBlankLinesInFiles) {
+    struct Case {
+        const char* text;
+        KeySyntax syntax;
+        std::vector<Key> keys;
+    } cases[] = {
+        {"# the board set\nDown\n\n   \nEnter # confirm\n#\n",
+         KeySyntax::File,
+         {ext(0x50), ch(13, 0x1C)}},                                                        // 0
+        {"y # n Enter", KeySyntax::CommandLine, {ch('y'), ch('#'), ch('n'), ch(13, 0x1C)}}, // 1
+        {"#13 # a comment\n#0x1b", KeySyntax::File, {ch(13), ch(27)}},             // 2: raw codes
+        {"\"#\" #35\t# typed\r\nn", KeySyntax::File, {ch('#'), ch('#'), ch('n')}}, // 3
+        {"# \"open text", KeySyntax::File, {}}, // 4: nothing in a comment is read
+    };
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(i);
+        const auto script = parse_key_script(cases[i].text, cases[i].syntax);
+        ASSERT_TRUE(script.ok()) << script.error->message();
+        EXPECT_EQ(script.keys, cases[i].keys);
+    }
+    const auto bad = parse_key_script("# one\n\nDown F13 # two\n", KeySyntax::File);
+    ASSERT_FALSE(bad.ok());
+    EXPECT_EQ(bad.error->message(), "line 3, column 6: unknown key name 'F13'");
 }
 
 TEST(KeyScript, NamesOfKeys) {

@@ -241,8 +241,9 @@ RunOutcome System::run(std::string dos_path, std::vector<std::string> args) {
     } catch (const pc::MachineRestart& restart) {
         out.end = RunOutcome::End::Restart;
         out.warm = restart.warm;
-    } catch (const KeysExhausted&) {
+    } catch (const KeysExhausted& exhausted) {
         out.end = RunOutcome::End::NoKeys;
+        out.waiting = exhausted.waiting;
     } catch (const PowerCut& cut) {
         out.end = RunOutcome::End::PowerCut;
         out.error = "power cut at file operation " + std::to_string(cut.operation);

@@ -23,6 +23,8 @@ struct ProgramReplaced {
 };
 
 // The program waited for a key and the key script has none left.
-struct KeysExhausted {};
+struct KeysExhausted {
+    std::string waiting = "at the DOS keyboard"; // where, as a phrase
+};
 
 } // namespace dos

@@ -65,6 +65,7 @@ struct RunOutcome {
     std::vector<std::string> args; // argv[1..]
     std::string console;           // everything written to standard output, children too
     std::string error;
+    std::string waiting; // NoKeys: where the program waited for a key ("at the DOS keyboard")
     std::uint64_t file_operations = 0; // counted file operations of the run (faults.h)
 };
 // "exit", "restart", "exec", "no-keys", "power-cut", "error".

@@ -23,6 +23,8 @@ namespace {
 
 constexpr char caption[] = "KINETA Homespun Composer Setup";
 constexpr char default_directory[] = "C:\\KINETA";
+// The temporary name of a copy, in the directory it is copied to.
+constexpr char copy_name[] = "VDX_COPY.VDX";
 const char* const programs[] = {"KINETAHC.EXE", "DECKCONF.EXE", "VIEWFLIP.EXE", "SNDLEVEL.EXE"};
 constexpr WORD size_ids[] = {8002, 8003, 8004, 8005};
 
@@ -47,23 +49,31 @@ long file_size(const std::string& path) {
     return n;
 }
 
-// Written through KERNEL, whose writes land through a temporary beside the file: a copy is
-// complete or not there at all, whenever the power goes.
+// The copy is written under a temporary name beside the program and renamed into place once
+// it is complete, as setup copies its files: wherever the power goes, the program is there
+// whole (the old copy or the new one) or not at all, never cut short. A temporary copy left
+// by a cut is overwritten by the next one.
 bool copy_file(const std::string& from, const std::string& to) {
+    const std::string temporary = directory_of(to) + "\\" + copy_name;
     dos::File* in = dos::fopen(from.c_str(), "rb");
     if (!in) return false;
-    const HFILE out = win16::_lcreat(to.c_str(), 0);
-    if (out == HFILE_ERROR) {
+    dos::File* out = dos::fopen(temporary.c_str(), "wb");
+    if (!out) {
         dos::fclose(in);
         return false;
     }
     char chunk[4096];
     std::size_t n;
     bool ok = true;
-    while ((n = dos::fread(chunk, 1, sizeof chunk, in)) > 0)
-        ok = ok && win16::_lwrite(out, chunk, static_cast<UINT>(n)) == n;
+    while (ok && (n = dos::fread(chunk, 1, sizeof chunk, in)) > 0)
+        ok = dos::fwrite(chunk, 1, n, out) == n;
+    ok = ok && dos::ferror(in) == 0;
     dos::fclose(in);
-    return win16::_lclose(out) == 0 && ok;
+    ok = dos::fclose(out) == 0 && ok;
+    if (ok && dos::access(to.c_str(), 0) == 0) ok = dos::unlink(to.c_str()) == 0;
+    if (ok) ok = dos::rename(temporary.c_str(), to.c_str()) == 0;
+    if (!ok) dos::unlink(temporary.c_str());
+    return ok;
 }
 
 // MKDIR of each level of a path such as C:\KINETA\BIN.

@@ -1,6 +1,7 @@
 #include "platform/win16/desktop.h"
 
 #include "platform/conio/conio.h"
+#include "platform/win16/dialog.h"
 
 #include <algorithm>
 #include <string>
@@ -37,11 +38,19 @@ void fill(int left, int top, int right, int bottom, int background) {
 // A control as one or more lines of text: its label with the marks of its kind.
 struct Item {
     std::string label;
-    bool button = false; // push buttons share the last line
-    bool focused = false;
+    bool button = false;  // push buttons share the last line
+    bool focused = false; // shown in white; a focused line also gets the marker
 };
 
+bool is_checkable(DWORD kind) {
+    return kind == BS_AUTORADIOBUTTON || kind == BS_RADIOBUTTON || kind == BS_CHECKBOX ||
+           kind == BS_AUTOCHECKBOX;
+}
+
+// The push button Enter presses wears the arrows, so the screen tells which one it is; the
+// focus moves them from button to button as Windows moves the default frame.
 std::vector<Item> items_of(System& s, const Window& w) {
+    const HWND enter = enter_button(s, w.handle);
     std::vector<Item> items;
     for (HWND h : s.children(w.handle)) {
         const Window* c = s.window(h);
@@ -54,8 +63,8 @@ std::vector<Item> items_of(System& s, const Window& w) {
             else if (kind == BS_CHECKBOX || kind == BS_AUTOCHECKBOX)
                 item.label = std::string(c->check ? "[X] " : "[ ] ") + item.label;
             else {
-                item.label = (kind == BS_DEFPUSHBUTTON ? "<\x10" : "< ") + item.label +
-                             (kind == BS_DEFPUSHBUTTON ? "\x11>" : " >");
+                const bool marked = h == enter;
+                item.label = (marked ? "<\x10" : "< ") + item.label + (marked ? "\x11>" : " >");
                 item.button = true;
             }
         } else if ((c->style & 0x0F) == SS_ICON) {
@@ -65,6 +74,32 @@ std::vector<Item> items_of(System& s, const Window& w) {
         items.push_back(std::move(item));
     }
     return items;
+}
+
+// The keys the window takes, for its bottom line.
+std::string hint_of(System& s, const Window& w) {
+    int movable = 0;
+    bool checkable = false;
+    bool push_buttons = false;
+    bool cancel = false;
+    for (HWND h : s.children(w.handle)) {
+        const Window* c = s.window(h);
+        if (!c || !c->visible || !equal_nocase(c->class_name, "BUTTON")) continue;
+        const DWORD kind = c->style & 0x0F;
+        if (c->enabled) ++movable;
+        checkable = checkable || is_checkable(kind);
+        push_buttons = push_buttons || !is_checkable(kind);
+        cancel = cancel || c->id == IDCANCEL;
+    }
+    std::vector<std::string> parts;
+    if (movable > 1) parts.emplace_back("Tab/arrows=move");
+    parts.emplace_back(push_buttons ? "Enter=press <\x10\x11>" : "Enter=OK");
+    if (checkable) parts.emplace_back("Space=check");
+    if (cancel) parts.emplace_back("Esc=cancel");
+    std::string hint;
+    for (const std::string& part : parts)
+        hint += (hint.empty() ? "" : "  ") + part;
+    return hint;
 }
 
 // Cuts a text into lines of at most `width` characters, at blanks where it can.
@@ -84,7 +119,9 @@ std::vector<std::string> wrap(std::string text, std::size_t width) {
 
 // Text mode cannot scale a dialog's pixels to cells without texts running into each other, so
 // a window is laid out as a form: its controls one under the other in their order, texts
-// wrapped to the box, the push buttons side by side on the last line, the box centred.
+// wrapped to the box, the push buttons side by side below them, the keys it takes on the
+// bottom line, the box centred. The focused control other than a push button has the
+// marker in the column left of it.
 void draw_window(System& s, const Window& w) {
     constexpr std::size_t inner = 60;
     struct Line {
@@ -113,6 +150,10 @@ void draw_window(System& s, const Window& w) {
         lines.push_back(
             {std::string((inner - std::min(inner, buttons.size())) / 2, ' ') + buttons, false});
     }
+    const std::size_t buttons_line = lines.size() - 1;
+    const std::string hint = hint_of(s, w);
+    lines.push_back({"", false});
+    lines.push_back({std::string((inner - std::min(inner, hint.size())) / 2, ' ') + hint, false});
 
     const int height = static_cast<int>(lines.size()) + 3; // caption, blank, lines, edge
     const int left = (80 - static_cast<int>(inner) - 4) / 2 + 1;
@@ -126,19 +167,25 @@ void draw_window(System& s, const Window& w) {
     const std::string caption = w.title.substr(0, inner);
     text_at(left + (right - left + 1 - static_cast<int>(caption.size())) / 2, top, caption, right);
     conio::textbackground(window_colour);
-    int row = top + 2;
+    const int first_row = top + 2;
+    int row = first_row;
+    bool marked = false;
     for (const Line& line : lines) {
         conio::textcolor(line.focused ? 15 : 0);
+        if (line.focused && !marked) {
+            text_at(left + 1, row, "\x10", left + 1);
+            marked = true;
+        }
         text_at(left + 2, row, line.text, right - 2);
         ++row;
     }
     if (focused_button_at >= 0) {
         // The focused push button stands out in white, as its dotted frame would.
-        const std::string& last = lines.back().text;
-        const auto at = last.size() - buttons.size() + static_cast<std::size_t>(focused_button_at);
+        const std::string& line = lines[buttons_line].text;
+        const auto at = line.size() - buttons.size() + static_cast<std::size_t>(focused_button_at);
         conio::textcolor(15);
-        text_at(left + 2 + static_cast<int>(at), row - 1, last.substr(at, focused_button_length),
-                right - 2);
+        text_at(left + 2 + static_cast<int>(at), first_row + static_cast<int>(buttons_line),
+                line.substr(at, focused_button_length), right - 2);
     }
 }
 

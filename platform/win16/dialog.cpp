@@ -121,7 +121,44 @@ char mnemonic(const std::string& text) {
     return static_cast<char>(std::toupper(static_cast<unsigned char>(text[amp + 1])));
 }
 
+// The id Enter commands when the focus is not on a push button.
+int default_id(HWND modal) {
+    const LRESULT def = SendMessage(modal, DM_GETDEFID, 0, 0);
+    return HIWORD(def) == DC_HASDEFID ? LOWORD(def) : IDOK;
+}
+
+Window* focused_control(System& s, HWND modal) {
+    Window* focus = s.window(s.focus());
+    return focus && focus->parent == modal ? focus : nullptr;
+}
+
 } // namespace
+
+HWND enter_button(System& s, HWND modal) {
+    if (Window* focus = focused_control(s, modal); focus && is_push_button(*focus))
+        return focus->handle;
+    const HWND button = GetDlgItem(modal, default_id(modal));
+    const Window* w = s.window(button);
+    return w && is_push_button(*w) ? button : 0;
+}
+
+std::string modal_waiting(System& s, HWND modal) {
+    const Window* w = s.window(modal);
+    if (!w) return "in Windows";
+    // A message box holds its text in the static control 0xFFFF.
+    const Window* text = s.window(GetDlgItem(modal, 0xFFFF));
+    // On one line, as the rest of the run's message.
+    std::string shown = text ? text->title : w->title;
+    std::replace(shown.begin(), shown.end(), '\n', ' ');
+    std::erase(shown, '\r');
+    std::string what = (text ? "in the message box \"" : "in the dialog \"") + shown + "\"";
+    if (const Window* enter = s.window(enter_button(s, modal))) {
+        std::string label = enter->title;
+        std::erase(label, '&');
+        what += ", where Enter presses " + label;
+    }
+    return what;
+}
 
 void modal_key(System& s, HWND modal, const dos::Key& key) {
     Window* dialog = s.window(modal);
@@ -135,8 +172,7 @@ void modal_key(System& s, HWND modal, const dos::Key& key) {
             }
         return;
     }
-    Window* focus = s.window(s.focus());
-    if (focus && focus->parent != modal) focus = nullptr;
+    Window* focus = focused_control(s, modal);
     if (key.kind == Kind::Extended) {
         if (key.scan == dos::scan::AltF4) {
             SendMessage(modal, WM_CLOSE, 0, 0);
@@ -166,8 +202,7 @@ void modal_key(System& s, HWND modal, const dos::Key& key) {
             click(modal, *focus);
             return;
         }
-        const LRESULT def = SendMessage(modal, DM_GETDEFID, 0, 0);
-        command(modal, HIWORD(def) == DC_HASDEFID ? LOWORD(def) : IDOK);
+        command(modal, default_id(modal));
         return;
     }
     case 0x1B: command(modal, IDCANCEL); return;

@@ -9,6 +9,12 @@ namespace win16 {
 
 // Gives a key to the innermost modal window.
 void modal_key(System& system, HWND modal, const dos::Key& key);
+// The push button Enter presses in `modal`: the focused push button, else the default one
+// (the dialog's DM_GETDEFID answer, IDOK when it has none); 0 when there is no such button.
+HWND enter_button(System& system, HWND modal);
+// Where a modal window waits for a key, for a run that ran out of keys: 'in the message box
+// "Go on?", where Enter presses Yes'.
+std::string modal_waiting(System& system, HWND modal);
 // Runs the modal loop of `modal` until its dialog state says it ended.
 void run_modal_loop(System& system, HWND modal);
 

@@ -106,7 +106,9 @@ void System::wait_for_input() {
     machine_.spend(dos::key_wait);
     auto* keyboard = dos.keyboard();
     std::optional<dos::Key> key = keyboard ? keyboard->next() : std::nullopt;
-    if (!key) throw dos::KeysExhausted{};
+    if (!key)
+        throw dos::KeysExhausted{modal_.empty() ? "in a Windows program's window"
+                                                : modal_waiting(*this, modal_.back())};
     if (!modal_.empty()) {
         modal_key(*this, modal_.back(), *key);
         return;

@@ -70,6 +70,10 @@ void modifie_config(const char* startdir, bool recherche) {
     if (recherche) UpdateStatus("Modifying your CONFIG.SYS file...", 1);
     CheminSource(startdir, "KINDRV.SYS", source, sizeof source);
     CopyFichier(source, "KINDRV.SYS");
+    // Without CONFIG.XDV the next run would back up the changed file, and nothing would be
+    // left of the one from before the first change: it stays as it is, and the next run
+    // makes the backups and the change.
+    if (dos::access("CONFIG.XDV", 0) != 0) return;
     const bool sans_jexdrv = RemoveKeysFromFile("CONFIG.SYS", "jexdrv", "jexdrv") != -1;
     const bool sans_kindrv = RemoveKeysFromFile("CONFIG.SYS", "kindrv", "kindrv") != -1;
     // An earlier driver line that could not be removed would load beside the new one: the

@@ -16,6 +16,7 @@ using sysfiles_test::Pc;
 using sysfiles_test::same_files;
 using sysfiles_test::Snapshot;
 using sysfiles_test::typed;
+using sysfiles_test::without_a_cut_pair;
 using sysfiles_test::operator+;
 
 const std::string driver = "KINDRV.SYS stands in for the board set's DOS driver, version 1.20";
@@ -116,17 +117,26 @@ TEST_F(InstallJexDrvTest, EarlierDriverLinesGoAndRepeatedRunsLeaveOneLine) {
 }
 
 TEST_F(InstallJexDrvTest, BackupsOnlyTheFirstTime) {
+    using Backup = std::optional<std::string>;
+    const std::string same_length(plain_config.size(), 'k');
     struct Case {
         const char* what;
-        std::optional<std::string> xdv, khc;
-        std::string xdv_after, khc_after;
+        Backup xdv, khc;
+        Backup xdv_after, khc_after;
     };
     const Case cases[] = {
         {"none yet", std::nullopt, std::nullopt, plain_config, plain_config},
         {"both there", "first xdv", "first khc", "first xdv", "first khc"},
-        // A pair cut short by a failure is completed from the copy that was made.
-        {"only CONFIG.XDV", "first", std::nullopt, "first", "first"},
-        {"only CONFIG.KHC", std::nullopt, "first", "first", "first"},
+        // CONFIG.XDV is what says the backups were made: alone, it stays alone.
+        {"only CONFIG.XDV", "first", std::nullopt, "first", std::nullopt},
+        // Without it both are made from CONFIG.SYS; the copy leaves a CONFIG.KHC of the same
+        // length as it is.
+        {"only CONFIG.KHC", std::nullopt, "first", plain_config, plain_config},
+        {"only CONFIG.KHC, of the same length", std::nullopt, same_length, plain_config,
+         same_length},
+    };
+    const auto backup = [&](const char* name) -> Backup {
+        return pc.exists(name) ? Backup(pc.read(name)) : std::nullopt;
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -137,8 +147,8 @@ TEST_F(InstallJexDrvTest, BackupsOnlyTheFirstTime) {
         if (c.khc) pc.write("C/CONFIG.KHC", *c.khc);
         pc.set_path("C:\\");
         install("NTSC CCIR HARD ");
-        EXPECT_EQ(pc.read("C/CONFIG.XDV"), c.xdv_after);
-        EXPECT_EQ(pc.read("C/CONFIG.KHC"), c.khc_after);
+        EXPECT_EQ(backup("C/CONFIG.XDV"), c.xdv_after);
+        EXPECT_EQ(backup("C/CONFIG.KHC"), c.khc_after);
         EXPECT_EQ(pc.read("C/CONFIG.SYS"), plain_config + driver_line('C', "NTSC CCIR HARD "));
     }
 }
@@ -314,8 +324,10 @@ TEST_F(InstallJexDrvTest, NothingLostWhateverFails) {
                 EXPECT_EQ(p.read(d + "/KINDRV.SYS"), driver) << d;
             }
         }
+        const Snapshot result =
+            without_a_cut_pair(without_a_cut_pair(expected, p, "C/CONFIG"), p, "D/CONFIG");
         p.run(body);
-        EXPECT_TRUE(same_files(expected, p.snapshot()));
+        EXPECT_TRUE(same_files(result, p.snapshot()));
     }
     // The walk reached the states that matter.
     EXPECT_GT(cut_between_renames, 0);
@@ -392,8 +404,9 @@ TEST_F(InstallJexDrvTest, NothingLostThroughThePrompt) {
                 EXPECT_EQ(p.read(backup), config) << backup;
             }
         }
+        const Snapshot result = without_a_cut_pair(expected, p, "D/CONFIG");
         EXPECT_EQ(p.run(body, keys).outcome.end, dos::RunOutcome::End::Exit);
-        EXPECT_TRUE(same_files(expected, p.snapshot()));
+        EXPECT_TRUE(same_files(result, p.snapshot()));
     }
 }
 

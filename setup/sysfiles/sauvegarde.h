@@ -1,7 +1,8 @@
 // First-time backups of a configuration file: a pair of copies made before the first change.
 #pragma once
 
-// In the current directory: when neither backup exists, copies `fichier` to `xdv` and then to
-// `khc`. When only one of the pair exists (a failure cut the pair short), the other is made
-// from it, so both keep the content from before the first change. Otherwise nothing.
+// In the current directory: unless `xdv` exists, copies `fichier` to `xdv` and then to `khc`
+// (CopyFichier: a `khc` of the same length is left as it is). So the pair holds the file as
+// it was before the first change that found no `xdv`, and is never refreshed while `xdv` is
+// there; a `khc` alone does not count as a backup made.
 void SauvegardePremiereFois(const char* fichier, const char* xdv, const char* khc);

@@ -176,6 +176,8 @@ int ModifieSYSTEMINI(const char* startdir) {
 
 int changesystemini() {
     CreateSystemIniBackup();
+    // As for CONFIG.SYS: no change that the next run's backup would take for the original.
+    if (dos::access("SYSTEM.XDV", 0) != 0) return -1;
     if (OuvreReecriture("SYSTEM.INI") != 0) return -1;
     bool apres_entete = false;
     for (;;) {

@@ -17,6 +17,7 @@ using sysfiles_test::Pc;
 using sysfiles_test::same_files;
 using sysfiles_test::Snapshot;
 using sysfiles_test::typed;
+using sysfiles_test::without_a_cut_pair;
 using sysfiles_test::operator+;
 
 const std::string vdxcom = "VDXCOM.DRV, the board set's serial driver for Windows";
@@ -286,13 +287,20 @@ TEST_F(ModifieSYSTEMINITest, PromptWithAWrongThenARightDirectory) {
     EXPECT_TRUE(same_files(files_with({treated("D/WIN", "D/WIN/SYSTEM")}), pc.snapshot()));
 }
 
-TEST_F(ModifieSYSTEMINITest, PromptEntryWithoutDriveLetterKeepsTheFullDirectory) {
-    windows("C/WINDOWS");
-    pc.set_path(""); // nothing to search
-    const auto r = modify(typed("") + typed("n", "") + typed("\\windows"));
-    ASSERT_EQ(r.run.outcome.end, dos::RunOutcome::End::Exit) << r.run.outcome.error;
-    EXPECT_EQ(r.repertoire, "C:\\WINDOWS");
-    EXPECT_EQ(pc.read("C/WINDOWS/SYSTEM.INI"), system_ini_changed);
+// An entry without a drive letter is a directory of the current drive, and Windows is later
+// started from the full directory it led to.
+TEST_F(ModifieSYSTEMINITest, PromptEntryWithoutDriveLetterIsOnTheCurrentDrive) {
+    for (const char* entry : {"\\windows", "windows"}) {
+        SCOPED_TRACE(entry);
+        pc.clear();
+        pc.write("A/VDXCOM.DRV", vdxcom);
+        windows("C/WINDOWS");
+        pc.set_path(""); // nothing to search
+        const auto r = modify(typed("") + typed("n", "") + typed(entry));
+        ASSERT_EQ(r.run.outcome.end, dos::RunOutcome::End::Exit) << r.run.outcome.error;
+        EXPECT_EQ(r.repertoire, "C:\\WINDOWS");
+        EXPECT_EQ(pc.read("C/WINDOWS/SYSTEM.INI"), system_ini_changed);
+    }
 }
 
 TEST_F(ModifieSYSTEMINITest, PromptCancelEndsTheProgram) {
@@ -366,13 +374,21 @@ TEST_P(SystemIniWalk, NothingLostWhateverFails) {
                 EXPECT_EQ(p.read(name), whole) << name;
             }
         }
+        const Snapshot result = without_a_cut_pair(expected, p, "C/WINDOWS/SYSTEM");
         const auto again = p.run(body, way.keys);
         EXPECT_EQ(again.outcome.end, dos::RunOutcome::End::Exit);
         auto now = p.snapshot();
         const std::string before = now["C/WINDOWS/VDX_NULL.VDX"];
         EXPECT_TRUE(before == system_ini || before == system_ini_changed);
         now["C/WINDOWS/VDX_NULL.VDX"] = system_ini;
-        EXPECT_TRUE(same_files(expected, now));
+        // A second backup cut short leaves its temporary copy, which no later copy in this
+        // directory takes away: it holds the start of SYSTEM.INI and nothing else.
+        if (!result.contains("C/WINDOWS/SYSTEM.KHC") && now.contains("C/WINDOWS/VDX_COPY.VDX")) {
+            const std::string part = now["C/WINDOWS/VDX_COPY.VDX"];
+            EXPECT_EQ(system_ini.substr(0, part.size()), part);
+            now.erase("C/WINDOWS/VDX_COPY.VDX");
+        }
+        EXPECT_TRUE(same_files(result, now));
     }
     EXPECT_GT(cut_between_renames, 0);
 }

@@ -5,11 +5,13 @@
 #include "tools/kineta-pc/run.h"
 
 #include "platform/bus/machine.h"
+#include "platform/bus/trace.h"
 
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <random>
+#include <regex>
 #include <sstream>
 
 namespace fs = std::filesystem;
@@ -84,6 +86,142 @@ TEST(Launcher, HelpForEachCommandEndsWithStatusZero) {
         EXPECT_NE(outcome.out.find("Usage: kineta-pc"), std::string::npos) << outcome.out;
     }
     EXPECT_NE(launch({"run", "--help"}).out.find("--keys-file"), std::string::npos);
+}
+
+TEST(Launcher, VersionNamesTheKitAndTheCommit) {
+    const Outcome outcome = launch({"--version"});
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_TRUE(std::regex_match(
+        outcome.out,
+        std::regex(
+            R"(kineta-pc [0-9]+\.[0-9]+\.[0-9]+ \(commit ([0-9a-f]{7,}(-modified)?|unknown)\)\n)")))
+        << outcome.out;
+}
+
+TEST(Launcher, HelpListsEveryOptionTheDeviceNamesAndTheKeysPage) {
+    struct Case {
+        std::vector<std::string> args;
+        std::vector<std::string> shows;
+    };
+    std::vector<std::string> run_shows = {
+        "Usage: kineta-pc run", "--once",       "--start",    "--keys",
+        "--keys-file",          "--screen",     "--report",   "--trace",
+        "--trace-devices",      "docs/keys.md", "Exit status"};
+    for (std::string_view device : pc::trace_device_names)
+        run_shows.emplace_back(device);
+    const std::vector<Case> cases = {
+        /* 0 */ {{"--help"}, {"Usage: kineta-pc", "new", "templates", "run", "help", "--version"}},
+        /* 1 */ {{"help"}, {"Usage: kineta-pc", "new", "templates", "run", "help", "--version"}},
+        /* 2 */ {{"run", "--help"}, run_shows},
+        /* 3 */ {{"help", "run"}, run_shows},
+        /* 4 */ {{"new", "--help"}, {"Usage: kineta-pc new", "DIR", "--template"}},
+        /* 5 */ {{"help", "new"}, {"Usage: kineta-pc new", "DIR", "--template"}},
+        /* 6 */ {{"help", "templates"}, {"Usage: kineta-pc templates"}},
+    };
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(i);
+        const Outcome outcome = launch(cases[i].args);
+        EXPECT_EQ(outcome.status, 0) << outcome.err;
+        EXPECT_EQ(outcome.err, "");
+        for (const std::string& part : cases[i].shows)
+            EXPECT_NE(outcome.out.find(part), std::string::npos) << part << "\n" << outcome.out;
+    }
+    EXPECT_EQ(launch({"help", "run"}).out, launch({"run", "--help"}).out);
+}
+
+TEST(Launcher, AMisspeltOptionOrCommandGetsTheNearestOneAndItsHelp) {
+    Temp temp;
+    const std::string pc = (temp.path / "pc").string();
+    ASSERT_EQ(launch({"new", pc}).status, 0);
+    struct Case {
+        std::vector<std::string> args;
+        std::string err;
+    };
+    const std::vector<Case> cases = {
+        /* 0 */ {{"run", pc, "--kyes", "Enter"},
+                 "kineta-pc: unknown option '--kyes' for run; did you mean '--keys'? (see "
+                 "kineta-pc run --help)\n"},
+        /* 1 */
+        {{"run", pc, "--once", "--keys-fiel=x.keys"},
+         "kineta-pc: unknown option '--keys-fiel' for run; did you mean '--keys-file'? "
+         "(see kineta-pc run --help)\n"},
+        /* 2 */
+        {{"run", pc, "--keys", "--kyes", "--scren", "s.txt"},
+         "kineta-pc: unknown option '--scren' for run; did you mean '--screen'? (see "
+         "kineta-pc run --help)\n"}, // the value of --keys is not an option
+                                     /* 3 */
+        {{"run", pc, "--xyzzy"},
+         "kineta-pc: unknown option '--xyzzy' for run (see kineta-pc run --help)\n"},
+        /* 4 */
+        {{"new", pc + "2", "--templat", "complete"},
+         "kineta-pc: unknown option '--templat' for new; did you mean '--template'? (see "
+         "kineta-pc new --help)\n"},
+        /* 5 */
+        {{"--verison"},
+         "kineta-pc: unknown option '--verison'; did you mean '--version'? (see "
+         "kineta-pc --help)\n"},
+        /* 6 */
+        {{"rnu", pc},
+         "kineta-pc: unknown command 'rnu'; did you mean 'run'? (commands: new, "
+         "templates, run, sweep, sweep-merge, help; see kineta-pc --help)\n"},
+        /* 7 */
+        {{"frobnicate"},
+         "kineta-pc: unknown command 'frobnicate' (commands: new, templates, run, sweep, "
+         "sweep-merge, help; "
+         "see kineta-pc --help)\n"},
+        /* 8 */
+        {{"help", "tempaltes"},
+         "kineta-pc: help: unknown command 'tempaltes'; did you mean 'templates'? "
+         "(commands: new, templates, run, sweep, sweep-merge, help)\n"},
+        /* 9 */
+        {{"run", pc, "extra"},
+         "kineta-pc: The following argument was not expected: extra (see kineta-pc run "
+         "--help)\n"},
+    };
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(i);
+        const Outcome outcome = launch(cases[i].args);
+        EXPECT_EQ(outcome.status, exit_bad_input);
+        EXPECT_EQ(outcome.err, cases[i].err);
+    }
+}
+
+TEST(Launcher, AMissingPcFolderSaysHowToMakeOne) {
+    Temp temp;
+    const std::string missing = (temp.path / "mypc").string();
+    const Outcome outcome = launch({"run", missing, "--keys", "Enter"});
+    EXPECT_EQ(outcome.status, exit_bad_input);
+    EXPECT_EQ(outcome.err, "kineta-pc: " + missing +
+                               ": no such PC folder; make one with: kineta-pc new " + missing +
+                               "\n");
+    EXPECT_FALSE(fs::exists(missing));
+}
+
+TEST(Launcher, UnknownTraceDevicesAreRefusedWithTheList) {
+    Temp temp;
+    const std::string pc = (temp.path / "pc").string();
+    ASSERT_EQ(launch({"new", pc}).status, 0);
+    const fs::path trace = temp.path / "trace.txt";
+    struct Case {
+        const char* devices;
+        const char* says;
+    } cases[] = {
+        {"vga,swticher", "unknown device 'swticher'; did you mean 'switcher'?"},
+        {"VGA", "unknown device 'VGA'; did you mean 'vga'?"},
+        {"keyboard", "unknown device 'keyboard' (devices: "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.devices);
+        const Outcome outcome =
+            launch({"run", pc, "--once", "--trace", trace.string(), "--trace-devices", c.devices});
+        EXPECT_EQ(outcome.status, exit_bad_input);
+        EXPECT_NE(outcome.err.find(std::string("kineta-pc: --trace-devices: ") + c.says),
+                  std::string::npos)
+            << outcome.err;
+        for (std::string_view device : pc::trace_device_names)
+            EXPECT_NE(outcome.err.find(std::string(device)), std::string::npos) << device;
+        EXPECT_FALSE(fs::exists(trace)) << "nothing is written";
+    }
 }
 
 TEST(Launcher, MachineFileErrorsStopTheRunBeforeTheDiskIsRefreshed) {

@@ -2,6 +2,7 @@
 
 #include "platform/conio/screen_dump.h"
 #include "tools/kineta-pc/machine_file.h"
+#include "tools/kineta-pc/unified_diff.h"
 
 namespace launcher {
 
@@ -22,8 +23,11 @@ std::string console_text(const std::string& bytes) {
 
 nlohmann::ordered_json files_json(const std::vector<FileChange>& files) {
     nlohmann::ordered_json list = nlohmann::ordered_json::array();
-    for (const FileChange& file : files)
-        list.push_back({{"path", file.path}, {"change", file.change}});
+    for (const FileChange& file : files) {
+        nlohmann::ordered_json entry = {{"path", file.path}, {"change", file.change}};
+        if (auto diff = unified_diff(file.path, file.before, file.after)) entry["diff"] = *diff;
+        list.push_back(std::move(entry));
+    }
     return list;
 }
 

@@ -1,8 +1,10 @@
 #include "tools/kineta-pc/run.h"
 
 #include "platform/bus/machine.h"
+#include "platform/bus/trace.h"
 #include "platform/conio/screen_dump.h"
 #include "platform/conio/screen_image.h"
+#include "platform/conio/terminal.h"
 #include "platform/devices/vga.h"
 #include "platform/dos/system.h"
 #include "tools/kineta-pc/boot_screen.h"
@@ -10,12 +12,15 @@
 #include "tools/kineta-pc/fault_option.h"
 #include "tools/kineta-pc/folder_files.h"
 #include "tools/kineta-pc/front_end.h"
+#include "tools/kineta-pc/html_page.h"
 #include "tools/kineta-pc/machine_file.h"
+#include "tools/kineta-pc/nearest.h"
 #include "tools/kineta-pc/pc_folder.h"
 #include "tools/kineta-pc/programs.h"
 #include "tools/kineta-pc/report.h"
 #include "tools/kineta-pc/summary.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <fstream>
@@ -48,25 +53,42 @@ std::string read_text(const fs::path& path, const char* what) {
 std::optional<std::vector<dos::Key>> read_keys(const RunOptions& options) {
     std::string text;
     std::string where;
+    dos::KeySyntax syntax = dos::KeySyntax::CommandLine;
     if (options.keys) {
         text = *options.keys;
         where = "--keys";
     } else if (options.keys_file) {
         text = read_text(*options.keys_file, "--keys-file");
         where = options.keys_file->string();
+        syntax = dos::KeySyntax::File;
     } else {
         return std::nullopt;
     }
-    dos::KeyScript script = dos::parse_key_script(text);
+    dos::KeyScript script = dos::parse_key_script(text, syntax);
     if (!script.ok()) throw InputError(where + ": " + script.error->message());
     return std::move(script.keys);
 }
 
+// The devices a trace is to hold; a name no device traces under is refused, so a slip of the
+// fingers never gives an empty trace.
 std::set<std::string> device_list(const std::string& text) {
+    std::vector<std::string> known = {"all"};
+    known.insert(known.end(), pc::trace_device_names.begin(), pc::trace_device_names.end());
     std::set<std::string> devices;
     std::istringstream in(text);
-    for (std::string name; std::getline(in, name, ',');)
-        if (!name.empty()) devices.insert(name);
+    for (std::string name; std::getline(in, name, ',');) {
+        if (name.empty()) continue;
+        if (std::find(known.begin(), known.end(), name) == known.end()) {
+            std::string list;
+            for (const std::string& k : known)
+                list += (list.empty() ? "" : ", ") + k;
+            const auto near = nearest(name, known);
+            throw InputError("--trace-devices: unknown device '" + name + "'" +
+                             (near ? "; did you mean '" + *near + "'?" : "") +
+                             " (devices: " + list + ")");
+        }
+        devices.insert(name);
+    }
     return devices;
 }
 
@@ -87,6 +109,10 @@ void check_writable(const std::optional<fs::path>& path, const char* option) {
     if (!out) throw InputError(std::string(option) + " " + path->string() + ": cannot be written");
     out.close();
     if (!existed) fs::remove(*path, error);
+}
+
+bool terminal_keyboard(const RunOptions& options) {
+    return options.allow_terminal && conio::Terminal::available();
 }
 
 // A folder for --frames: made when missing, refused when it is a file or cannot be made.
@@ -187,9 +213,23 @@ int boot_and_run(const RunOptions& options, pc::Machine& machine, const pc::Vga&
         latest = std::move(before);
         if (status != exit_normal) break;
         switch (outcome.end) {
-        case End::NoKeys: status = exit_keys_exhausted; break;
+        case End::NoKeys:
+            // In the terminal the keys end only when the user stops the run.
+            if (options.keys || options.keys_file || !terminal_keyboard(options))
+                err << "kineta-pc: "
+                    << (options.keys || options.keys_file ? "the key script ran out"
+                                                          : "there is no keyboard (no key "
+                                                            "script, and no terminal)")
+                    << ": " << outcome.program << " waited for a key " << outcome.waiting << "\n";
+            status = exit_keys_exhausted;
+            break;
         case End::Error:
-            err << "kineta-pc: " << outcome.program << ": " << outcome.error << "\n";
+            // Errors of the start already name the program's path.
+            err << "kineta-pc: "
+                << (outcome.error.starts_with(outcome.program + ":")
+                        ? outcome.error
+                        : outcome.program + ": " + outcome.error)
+                << "\n";
             status = exit_failure;
             break;
         case End::PowerCut:
@@ -211,6 +251,7 @@ std::vector<std::pair<std::string, std::string>> written_outputs(const RunOption
             outputs.emplace_back(kind, fs::absolute(*path, error).lexically_normal().string());
     };
     add("report", options.report);
+    add("html", options.html);
     add("screen", options.screen);
     add("trace", options.trace);
     add("screenshot", options.screenshot);
@@ -232,6 +273,7 @@ void check_destinations(const RunOptions& options) {
     }
     check_writable(options.screen, "--screen");
     check_writable(options.report, "--report");
+    check_writable(options.html, "--html");
     check_writable(options.screenshot, "--screenshot");
     check_writable(options.record, "--record");
     check_writable(options.record_keys, "--record-keys");
@@ -242,6 +284,7 @@ int run_pc(const RunOptions& options, std::ostream& out, std::ostream& err) {
     require_pc_folder(options.folder);
     const auto keys = read_keys(options);
     const MachineFile file = read_machine_file(options.folder / machine_file_name);
+    const std::set<std::string> traced = device_list(options.trace_devices);
     check_destinations(options);
     std::optional<FaultPlan> fault;
     if (options.fault) {
@@ -263,7 +306,7 @@ int run_pc(const RunOptions& options, std::ostream& out, std::ostream& err) {
 
     register_builtins();
     pc::Machine machine;
-    if (options.trace) machine.trace().enable(trace_out, device_list(options.trace_devices));
+    if (options.trace) machine.trace().enable(trace_out, traced);
     pc::Vga& vga = machine.add<pc::Vga>(machine);
     dos::System system(machine, options.folder);
     MachineContext context(machine, options.folder, &system);
@@ -280,12 +323,15 @@ int run_pc(const RunOptions& options, std::ostream& out, std::ostream& err) {
     int status = exit_normal;
     // Counted from the first boot on: the launcher's own refresh of A: is no DOS call.
     if (fault) plan_fault(system.faults(), *fault);
+    // Why the run stopped is the summary's first line; without the summary, a line of its own.
+    std::ostringstream said_by_summary;
+    std::ostream& stops = options.quiet ? err : said_by_summary;
     try {
         status =
-            boot_and_run(options, machine, vga, system, context, front_end, summary, latest, err);
+            boot_and_run(options, machine, vga, system, context, front_end, summary, latest, stops);
     } catch (const std::exception& failure) {
         // What ran until then is still reported.
-        err << "kineta-pc: " << failure.what() << "\n";
+        stops << "kineta-pc: " << failure.what() << "\n";
         summary.failure = failure.what();
         status = exit_failure;
     }
@@ -310,11 +356,12 @@ int run_pc(const RunOptions& options, std::ostream& out, std::ostream& err) {
         write_file(*options.screen, screen_file_text(conio::screen_text(vga)), "screen");
     const Summary facts =
         summarize(summary, machine_facts(machine), options.folder, written_outputs(options));
-    if (options.report) {
+    if (options.report || options.html) {
         nlohmann::ordered_json report = report_json(summary, &context);
         if (fault) report["fault"] = fault_json(*fault, system.faults());
         report["summary"] = summary_json(facts);
-        write_file(*options.report, report.dump(2) + "\n", "report");
+        if (options.report) write_file(*options.report, report.dump(2) + "\n", "report");
+        if (options.html) write_file(*options.html, html_page(report), "HTML report");
     }
     write_pictures(options, summary, vga);
     if (fault && !options.quiet)

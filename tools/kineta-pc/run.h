@@ -31,6 +31,7 @@ struct RunOptions {
     std::optional<std::filesystem::path> keys_file; // a file holding one
     std::optional<std::filesystem::path> screen;    // the last screen, text
     std::optional<std::filesystem::path> report;    // the report, JSON
+    std::optional<std::filesystem::path> html;      // the report as one HTML page
     std::optional<std::filesystem::path> trace;     // device trace
     std::string trace_devices;                      // comma-separated; empty: all
     std::vector<std::string> args;                  // the program's arguments

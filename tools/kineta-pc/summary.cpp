@@ -155,6 +155,8 @@ std::string waiting_for(const RunRecord& last, const MachineFacts& machine) {
     std::string text =
         last.outcome.program + " waited for a key at boot " + std::to_string(last.boot);
     if (!is_windows(last.outcome.program)) return text;
+    // Windows says which box waited and which button Enter would have pressed.
+    if (!last.outcome.waiting.empty()) return text + ", " + last.outcome.waiting;
     for (auto event = machine.windows_events.rbegin(); event != machine.windows_events.rend();
          ++event) {
         const std::string kind = event->value("kind", "");
@@ -175,7 +177,11 @@ Ending ending(const RunSummary& run, const MachineFacts& machine) {
     const dos::RunOutcome& outcome = last.outcome;
     switch (outcome.end) {
     case End::NoKeys: return {Outcome::NoKeys, waiting_for(last, machine)};
-    case End::Error: return {Outcome::Failed, outcome.program + ": " + outcome.error};
+    case End::Error:
+        // An error of the start names the program already.
+        if (outcome.error.starts_with(outcome.program + ":"))
+            return {Outcome::Failed, outcome.error};
+        return {Outcome::Failed, outcome.program + ": " + outcome.error};
     case End::PowerCut:
         return {Outcome::Failed, "the power was cut while " + outcome.program + " ran"};
     case End::Restart:
@@ -377,7 +383,8 @@ std::string summary_headline(const Summary& summary) {
 std::string summary_text(const Summary& summary) {
     std::ostringstream out;
     out << "kineta-pc: " << summary_headline(summary) << "\n";
-    if (summary.outcome == Outcome::NoKeys && summary.message)
+    if ((summary.outcome == Outcome::NoKeys || summary.outcome == Outcome::RestartLoop) &&
+        summary.message)
         out << "  " << *summary.message << "\n";
     out << "  boots: " << summary.boots << "\n";
     out << "  PC folder: " << summary.pc_folder << "\n";

@@ -1,0 +1,251 @@
+// kineta-pc sweep and sweep-merge as a user runs them: a small plan over a template and a PC
+// folder of the user's, its table, its JSON lines, shards joined again, a failing
+// expectation, a bad plan, the page in a browser, and the plan that ships with the kit.
+#include "tests/scenario.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <sstream>
+
+namespace scenario {
+namespace {
+
+namespace fs = std::filesystem;
+
+const char* const small_plan = R"(
+[defaults]
+template = "complete"
+keys = "Enter Enter n Enter n Enter"
+
+[[case]]
+name = "whole"
+expect = { outcome = "completed", record_type = 3, group = "Vendax Kineta" }
+
+[[case]]
+name = "cancel"
+keys = "F3 y"
+expect = { outcome = "cancelled", unchanged = ['C:\CONFIG.SYS'] }
+
+[[case]]
+name = "own-folder"
+folder = "base-pc"
+expect = { outcome = "completed", changed = ['C:\CONFIG.SYS'] }
+
+[[case]]
+name = "reports-only"
+keys = "Enter"
+
+[[case]]
+name = "serial"
+expect = { outcome = "completed" }
+[[case.axis]]
+name = "ports"
+[[case.axis.value]]
+name = "none"
+machine_remove = ["serial"]
+expect.ports = []
+[[case.axis.value]]
+name = "two"
+machine.serial = [ { base = 0x2A0, irq = 5 }, { base = 0x1A0, irq = 3 } ]
+expect.ports = [ { com = 3, base = 0x2A0, irq = 5 }, { com = 4, base = 0x1A0, irq = 3 } ]
+)";
+
+// A folder with the plan and the PC folder one of its cases starts from.
+struct PlanFolder {
+    TempDir dir;
+    fs::path plan;
+    fs::path base;
+    explicit PlanFolder(const std::string& text) {
+        plan = dir / "plan.toml";
+        write_file(plan, text);
+        base = new_pc(dir, "base-pc");
+    }
+};
+
+std::vector<nlohmann::json> json_lines(const fs::path& file) {
+    std::vector<nlohmann::json> lines;
+    std::istringstream in(read_file(file));
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(nlohmann::json::parse(line));
+    return lines;
+}
+
+// The facts of the results, without the places of this sweep's own files.
+std::vector<nlohmann::json> facts(std::vector<nlohmann::json> lines) {
+    for (auto& line : lines) {
+        line.erase("report");
+        line.erase("html");
+        if (line["summary"].is_object()) {
+            line["summary"].erase("pc_folder");
+            line["summary"].erase("outputs");
+        }
+    }
+    return lines;
+}
+
+std::vector<std::string> names(const std::vector<nlohmann::json>& lines) {
+    std::vector<std::string> list;
+    for (const auto& line : lines)
+        list.push_back(line["case"]);
+    return list;
+}
+
+const std::vector<std::string> small_plan_cases = {"cancel",      "own-folder", "reports-only",
+                                                   "serial-none", "serial-two", "whole"};
+
+TEST(SweepScenario, ResultsDoNotDependOnTheJobs) {
+    PlanFolder folder(small_plan);
+    const auto before = tree_listing(folder.base);
+    const Result one = kineta_pc(
+        {"sweep", folder.plan.string(), "--jobs", "1", "--json", "one.json"}, folder.dir.path());
+    const Result eight = kineta_pc(
+        {"sweep", folder.plan.string(), "--jobs", "8", "--json", "eight.json", "--keep", "kept"},
+        folder.dir.path());
+    ASSERT_EQ(one.status, 0) << one.out << one.err;
+    EXPECT_EQ(eight.status, 0) << eight.out << eight.err;
+    EXPECT_EQ(one.out, eight.out);
+    const auto lines = json_lines(folder.dir / "one.json");
+    EXPECT_EQ(names(lines), small_plan_cases);
+    EXPECT_EQ(facts(lines), facts(json_lines(folder.dir / "eight.json")));
+    EXPECT_EQ(tree_listing(folder.base), before) << "the base folder is copied, never run";
+
+    // The table: a row per case, its outcome and whether its expectations held.
+    for (const std::string row : {"whole ", "cancel ", "serial-two "}) {
+        const auto at = one.out.find("\n" + row);
+        ASSERT_NE(at, std::string::npos) << row << "in:\n" << one.out;
+        const std::string line = one.out.substr(at + 1, one.out.find('\n', at + 1) - at - 1);
+        EXPECT_TRUE(has(line, row == "cancel " ? " cancelled " : " completed ")) << line;
+        EXPECT_TRUE(has(line, " met")) << line;
+    }
+    EXPECT_TRUE(has(one.out, "COM3 0x2A0 IRQ 5, COM4 0x1A0 IRQ 3")) << one.out;
+    EXPECT_TRUE(has(one.out, "6 cases, 0 failing\n")) << one.out;
+
+    // --keep: each case's PC folder and reports, where the JSON says.
+    const auto kept = json_lines(folder.dir / "eight.json");
+    for (const auto& line : kept) {
+        SCOPED_TRACE(line["case"].get<std::string>());
+        const fs::path home = fs::canonical(folder.dir / "kept" / line["case"].get<std::string>());
+        EXPECT_TRUE(fs::is_regular_file(home / "pc" / "machine.toml"));
+        EXPECT_EQ(line["report"], (home / "report.json").string());
+        EXPECT_EQ(line["summary"]["pc_folder"], (home / "pc").string());
+    }
+}
+
+TEST(SweepScenario, ShardsMergedGiveTheWholeSweep) {
+    PlanFolder folder(small_plan);
+    const Result whole =
+        kineta_pc({"sweep", folder.plan.string(), "--json", "whole.json"}, folder.dir.path());
+    ASSERT_EQ(whole.status, 0) << whole.out << whole.err;
+    std::vector<std::string> shards;
+    std::vector<std::string> shard_cases;
+    for (const char* shard : {"1/3", "2/3", "3/3"}) {
+        SCOPED_TRACE(shard);
+        const std::string file = std::string("shard-") + shard[0] + ".json";
+        const Result r = kineta_pc(
+            {"sweep", folder.plan.string(), "--shard", shard, "--json", file}, folder.dir.path());
+        EXPECT_EQ(r.status, 0) << r.out << r.err;
+        const auto lines = json_lines(folder.dir / file);
+        EXPECT_EQ(lines.size(), 2u) << "six cases in three equal slices";
+        for (const auto& name : names(lines))
+            shard_cases.push_back(name);
+        shards.push_back(file);
+    }
+    EXPECT_EQ(shard_cases, small_plan_cases) << "slices of the cases in name order";
+    std::vector<std::string> args{"sweep-merge"};
+    args.insert(args.end(), {shards[2], shards[0], shards[1]});
+    args.insert(args.end(), {"--json", "merged.json"});
+    const Result merged = kineta_pc(args, folder.dir.path());
+    EXPECT_EQ(merged.status, whole.status);
+    EXPECT_EQ(merged.out, whole.out);
+    EXPECT_EQ(facts(json_lines(folder.dir / "merged.json")),
+              facts(json_lines(folder.dir / "whole.json")));
+
+    const Result twice = kineta_pc({"sweep-merge", shards[0], shards[0]}, folder.dir.path());
+    EXPECT_EQ(twice.status, 2);
+    EXPECT_TRUE(has(twice.err, "case 'cancel' is in shard-1.json and in shard-1.json"))
+        << twice.err;
+}
+
+TEST(SweepScenario, AnExpectationNotMetNamesTheCaseAndTheFact) {
+    PlanFolder folder(R"(
+[[case]]
+name = "fine"
+template = "complete"
+keys = "F3 y"
+expect = { outcome = "cancelled" }
+
+[[case]]
+name = "wrong"
+template = "complete"
+keys = "Enter Enter n Enter n Enter"
+expect = { outcome = "cancelled", ports = [], boots = 2 }
+)");
+    const Result r =
+        kineta_pc({"sweep", folder.plan.string(), "--json", "r.json"}, folder.dir.path());
+    EXPECT_EQ(r.status, 1) << r.out << r.err;
+    EXPECT_TRUE(has(r.out, "case 'wrong': outcome: expected cancelled, got completed\n")) << r.out;
+    EXPECT_TRUE(has(r.out, "case 'wrong': ports: expected none, got COM3 0x2A0 IRQ 5\n")) << r.out;
+    EXPECT_FALSE(has(r.out, "case 'wrong': boots")) << "that one held";
+    EXPECT_FALSE(has(r.out, "case 'fine':")) << r.out;
+    EXPECT_TRUE(has(r.out, "2 cases, 1 failing\n")) << r.out;
+    const auto lines = json_lines(folder.dir / "r.json");
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0]["met"], true);
+    EXPECT_EQ(lines[1]["met"], false);
+    EXPECT_EQ(lines[1]["failures"].size(), 2u);
+
+    const Result merged = kineta_pc({"sweep-merge", "r.json"}, folder.dir.path());
+    EXPECT_EQ(merged.status, 1);
+    EXPECT_EQ(merged.out, r.out);
+}
+
+TEST(SweepScenario, ABadPlanRunsNothing) {
+    PlanFolder folder("[[case]]\nname = \"a\"\ntemplate = \"complete\"\n"
+                      "machine = { graphics = { kind = 70000 } }\n");
+    const Result r =
+        kineta_pc({"sweep", folder.plan.string(), "--keep", "kept"}, folder.dir.path());
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, "kineta-pc: " + folder.plan.string() +
+                         ":4:33: case 'a': its machine file: [graphics] kind: must be from 0 "
+                         "to 65535 (0xFFFF), not 70000\n");
+    EXPECT_EQ(r.out, "");
+    EXPECT_FALSE(fs::exists(folder.dir / "kept"));
+}
+
+TEST(SweepScenario, ThePageOpensInABrowserWithALinkPerCase) {
+    if (std::system("command -v chromium >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "chromium is not installed (make deps installs it)";
+    PlanFolder folder(small_plan);
+    const Result r =
+        kineta_pc({"sweep", folder.plan.string(), "--html", "sweep.html"}, folder.dir.path());
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    const fs::path dom = folder.dir / "dom.html";
+    const std::string command = "cd '" + folder.dir.path().string() +
+                                "' && chromium --headless --no-sandbox --disable-gpu "
+                                "--user-data-dir=profile --dump-dom file://" +
+                                (folder.dir / "sweep.html").string() + " > dom.html 2>/dev/null";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    const std::string page = read_file(dom);
+    EXPECT_TRUE(has(page, "<h1>Sweep: 6 cases, 0 failing</h1>")) << page;
+    for (const std::string& name : small_plan_cases) {
+        SCOPED_TRACE(name);
+        const std::string link = "sweep-cases/" + name + "/report.";
+        const auto at = page.find("<a href=\"" + link);
+        ASSERT_NE(at, std::string::npos) << page;
+        const auto end = page.find('"', at + 9);
+        const fs::path target = folder.dir / page.substr(at + 9, end - at - 9);
+        EXPECT_TRUE(fs::is_regular_file(target)) << target;
+    }
+}
+
+TEST(SweepScenario, TheShippedPlanHolds) {
+    TempDir dir;
+    const Result r = kineta_pc({"sweep", std::string(KINETA_MACHINES) + "/sweep.toml"}, dir.path());
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_TRUE(has(r.out, " 0 failing\n")) << r.out;
+}
+
+} // namespace
+} // namespace scenario
