@@ -2,6 +2,8 @@
 #include "nvreset/nvreset.h"
 #include "platform/win16/api/import_library.h"
 
+#include <iterator>
+
 WIN16_IMPORT("JEXMAIN", 100, BoardOpen, BOARDOPENPROC);
 WIN16_IMPORT("JEXMAIN", 101, BoardClose, BOARDCLOSEPROC);
 WIN16_IMPORT("JEXMAIN", 300, BoardDriverCall, BOARDDRIVERCALLPROC);
@@ -17,17 +19,17 @@ const win16::ExportEntry exports[] = {
 };
 
 const win16::ModuleDefinition definition = {
-    win16::module_abi,
-    "NVRESET",
-    "Vendax KINETA Homespun Composer Installation DLL 2",
-    2048,
-    0x030A,
-    exports,
-    sizeof exports / sizeof exports[0],
-    LibMain,
-    nullptr,
-    nullptr,
-    0,
+    .abi = win16::module_abi,
+    .name = "NVRESET",
+    .description = "Vendax KINETA Homespun Composer Installation DLL 2",
+    .heap_size = 2048,
+    .expected_version = 0x030A,
+    .exports = exports,
+    .export_count = std::size(exports),
+    .entry = LibMain,
+    .resource_script = nullptr,
+    .resource_files = nullptr,
+    .resource_file_count = 0,
 };
 
 } // namespace

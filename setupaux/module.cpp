@@ -3,6 +3,8 @@
 #include "setupaux/resources.h"
 #include "setupaux/setupaux.h"
 
+#include <iterator>
+
 namespace {
 
 const win16::ExportEntry exports[] = {
@@ -18,17 +20,17 @@ const win16::ExportEntry exports[] = {
 };
 
 const win16::ModuleDefinition definition = {
-    win16::module_abi,
-    "SETUPAUX",
-    "Vendax KINETA Homespun Composer Installation DLL",
-    2048,
-    0x030A,
-    exports,
-    sizeof exports / sizeof exports[0],
-    LibMain,
-    setupaux_resource_script,
-    setupaux_resource_files,
-    setupaux_resource_file_count,
+    .abi = win16::module_abi,
+    .name = "SETUPAUX",
+    .description = "Vendax KINETA Homespun Composer Installation DLL",
+    .heap_size = 2048,
+    .expected_version = 0x030A,
+    .exports = exports,
+    .export_count = std::size(exports),
+    .entry = LibMain,
+    .resource_script = setupaux_resource_script,
+    .resource_files = setupaux_resource_files,
+    .resource_file_count = setupaux_resource_file_count,
 };
 
 } // namespace

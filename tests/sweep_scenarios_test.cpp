@@ -9,6 +9,8 @@
 #include <filesystem>
 #include <sstream>
 
+#include <unistd.h>
+
 namespace scenario {
 namespace {
 
@@ -129,6 +131,8 @@ TEST(SweepScenario, ResultsDoNotDependOnTheJobs) {
         const fs::path home = fs::canonical(folder.dir / "kept" / line["case"].get<std::string>());
         EXPECT_TRUE(fs::is_regular_file(home / "pc" / "machine.toml"));
         EXPECT_EQ(line["report"], (home / "report.json").string());
+        EXPECT_EQ(line["html"], (home / "report.html").string());
+        EXPECT_TRUE(fs::is_regular_file(home / "report.html"));
         EXPECT_EQ(line["summary"]["pc_folder"], (home / "pc").string());
     }
 }
@@ -214,30 +218,55 @@ TEST(SweepScenario, ABadPlanRunsNothing) {
     EXPECT_FALSE(fs::exists(folder.dir / "kept"));
 }
 
+// The sweep's page in headless Chromium, with a script added after the page that lists, for
+// each row of the table, the case and where its link leads as the browser resolved it.
 TEST(SweepScenario, ThePageOpensInABrowserWithALinkPerCase) {
-    if (std::system("command -v chromium >/dev/null 2>&1") != 0)
-        GTEST_SKIP() << "chromium is not installed (make deps installs it)";
     PlanFolder folder(small_plan);
     const Result r =
         kineta_pc({"sweep", folder.plan.string(), "--html", "sweep.html"}, folder.dir.path());
     ASSERT_EQ(r.status, 0) << r.out << r.err;
-    const fs::path dom = folder.dir / "dom.html";
-    const std::string command = "cd '" + folder.dir.path().string() +
-                                "' && chromium --headless --no-sandbox --disable-gpu "
-                                "--user-data-dir=profile --dump-dom file://" +
-                                (folder.dir / "sweep.html").string() + " > dom.html 2>/dev/null";
-    ASSERT_EQ(std::system(command.c_str()), 0);
-    const std::string page = read_file(dom);
-    EXPECT_TRUE(has(page, "<h1>Sweep: 6 cases, 0 failing</h1>")) << page;
-    for (const std::string& name : small_plan_cases) {
-        SCOPED_TRACE(name);
-        const std::string link = "sweep-cases/" + name + "/report.";
-        const auto at = page.find("<a href=\"" + link);
-        ASSERT_NE(at, std::string::npos) << page;
-        const auto end = page.find('"', at + 9);
-        const fs::path target = folder.dir / page.substr(at + 9, end - at - 9);
-        EXPECT_TRUE(fs::is_regular_file(target)) << target;
+    std::string page = read_file(folder.dir / "sweep.html");
+    const std::size_t body_end = page.rfind("</body>");
+    ASSERT_NE(body_end, std::string::npos);
+    page.insert(body_end, R"(<script>
+var rows = [];
+document.querySelectorAll('#cases tbody tr').forEach(function (row) {
+  var links = row.querySelectorAll('a');
+  rows.push(row.cells[0].textContent + ' ' + links.length + ' ' +
+            (links.length ? links[0].href : ''));
+});
+var out = document.createElement('pre'); out.id = 'rows'; out.textContent = rows.join('\n');
+document.body.appendChild(out);
+</script>
+)");
+    write_file(folder.dir / "listed.html", page);
+    const std::string command =
+        "timeout 120 chromium --headless --disable-gpu --no-first-run "
+        "--disable-background-networking --disable-component-update --disable-sync " +
+        std::string(geteuid() == 0 ? "--no-sandbox " : "") + "--user-data-dir='" +
+        (folder.dir / "profile").string() + "' --dump-dom 'file://" +
+        (folder.dir / "listed.html").string() + "' > '" + (folder.dir / "dom.html").string() +
+        "' 2>/dev/null";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    const std::string dom = read_file(folder.dir / "dom.html");
+    EXPECT_TRUE(has(dom, "<h1>Sweep: 6 cases, 0 failing</h1>")) << dom;
+    const auto from = dom.find("<pre id=\"rows\">");
+    ASSERT_NE(from, std::string::npos) << "the script did not run:\n" << dom;
+    std::istringstream rows(dom.substr(from + 15, dom.find("</pre>", from) - from - 15));
+    std::vector<std::string> listed;
+    for (std::string row; std::getline(rows, row);) {
+        std::istringstream words(row);
+        std::string name, url;
+        int links = 0;
+        words >> name >> links >> url;
+        SCOPED_TRACE(row);
+        listed.push_back(name);
+        EXPECT_EQ(links, 1);
+        const fs::path target = folder.dir / "sweep-cases" / name / "report.html";
+        EXPECT_EQ(url, "file://" + target.string());
+        EXPECT_TRUE(has(read_file(target), "<!DOCTYPE html>")) << "the case's own page";
     }
+    EXPECT_EQ(listed, small_plan_cases);
 }
 
 TEST(SweepScenario, TheShippedPlanHolds) {

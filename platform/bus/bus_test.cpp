@@ -119,6 +119,46 @@ TEST(Machine, InterruptIsTakenAtTheNextAccessOnlyWhileEnabled) {
     EXPECT_EQ(getvect(0x0D), saved);
 }
 
+struct CommandPort final : PortDevice {
+    std::vector<std::uint8_t> written;
+    std::uint8_t in8(std::uint16_t) override { return 0; }
+    void out8(std::uint16_t, std::uint8_t value) override { written.push_back(value); }
+};
+
+// The BIOS's handlers of the hardware interrupts: present while the machine has an interrupt
+// controller, put back at every reset, each ending the interrupt with a non-specific EOI.
+TEST(Machine, BiosEndsTheHardwareInterruptsOfItsController) {
+    Machine machine;
+    CommandPort port;
+    machine.bus().claim_ports(0x20, 1, port);
+    const FarPtr iret = machine.vector(0x60);
+    for (int v = 0x08; v <= 0x0F; ++v)
+        EXPECT_EQ(machine.vector(static_cast<std::uint8_t>(v)), iret) << "no controller yet";
+    machine.call_vector(0x0B);
+    EXPECT_TRUE(port.written.empty());
+
+    OneLine pic;
+    machine.set_interrupt_controller(&pic);
+    const FarPtr bios = machine.vector(0x08);
+    EXPECT_NE(bios, iret);
+    for (int v = 0x08; v <= 0x0F; ++v) {
+        SCOPED_TRACE(v);
+        port.written.clear();
+        EXPECT_EQ(machine.vector(static_cast<std::uint8_t>(v)), bios);
+        machine.call_vector(static_cast<std::uint8_t>(v));
+        EXPECT_EQ(port.written, std::vector<std::uint8_t>{0x20});
+        EXPECT_TRUE(machine.interrupts_enabled()) << "IRET restores the flag";
+    }
+    EXPECT_EQ(machine.vector(0x10), iret) << "only the controller's vectors";
+
+    machine.set_vector(0x0B, machine.handler_address(count_handler));
+    machine.reset();
+    EXPECT_EQ(machine.vector(0x0B), bios) << "a reset puts the BIOS's handler back";
+    machine.set_interrupt_controller(nullptr);
+    machine.reset();
+    EXPECT_EQ(machine.vector(0x0B), iret) << "without a controller, a bare IRET";
+}
+
 TEST(Machine, ResetEntryRestarts) {
     Machine machine;
     MachineBinding bind(machine);

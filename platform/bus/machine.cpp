@@ -12,6 +12,13 @@ namespace pc {
 namespace {
 constexpr std::uint32_t reset_entry = 0xFFFF0;
 constexpr std::uint32_t reset_flag_address = 0x472; // 0040:0072
+
+// The PC's interrupt controller as the BIOS sets it up: IRQ 0-7 at vectors 08h-0Fh, its
+// command port and the non-specific EOI (OCW2).
+constexpr std::uint8_t bios_irq_vector_base = 0x08;
+constexpr int bios_irq_lines = 8;
+constexpr std::uint16_t pic_command_port = 0x20;
+constexpr std::uint8_t non_specific_eoi = 0x20;
 } // namespace
 
 Machine::Machine() {
@@ -31,6 +38,7 @@ void Machine::reset() {
     const FarPtr iret{handler_base, handler_segment};
     for (int n = 0; n < 256; ++n)
         set_vector(static_cast<std::uint8_t>(n), iret);
+    if (pic_) install_bios_irq_handlers();
     interrupt_flag_ = true;
     handler_depth_ = 0;
     for (auto& device : devices_)
@@ -106,7 +114,24 @@ void Machine::set_vector(std::uint8_t number, FarPtr address) {
     bus_.write16(at + 2, address.segment);
 }
 
+void Machine::set_interrupt_controller(InterruptController* controller) {
+    pic_ = controller;
+    if (pic_) install_bios_irq_handlers();
+}
+
+void Machine::install_bios_irq_handlers() {
+    if (bios_irq_slot_ == 0) {
+        bios_irq_slot_ = handlers_.size();
+        handlers_.push_back(nullptr); // the slot stands for the BIOS's handler (call_vector)
+    }
+    const FarPtr handler{static_cast<std::uint16_t>(handler_base + 4 * bios_irq_slot_),
+                         handler_segment};
+    for (int line = 0; line < bios_irq_lines; ++line)
+        set_vector(static_cast<std::uint8_t>(bios_irq_vector_base + line), handler);
+}
+
 FarPtr Machine::handler_address(InterruptHandler handler) {
+    if (!handler) return {handler_base, handler_segment}; // no handler: the bare IRET
     auto it = std::find(handlers_.begin() + 1, handlers_.end(), handler);
     if (it == handlers_.end()) it = handlers_.insert(handlers_.end(), handler);
     const auto slot = static_cast<std::uint16_t>(it - handlers_.begin());
@@ -116,12 +141,14 @@ FarPtr Machine::handler_address(InterruptHandler handler) {
 void Machine::call_vector(std::uint8_t number) {
     const FarPtr address = vector(number);
     InterruptHandler handler = nullptr;
+    bool bios_irq = false;
     if (address.segment == handler_segment && address.offset >= handler_base &&
         (address.offset - handler_base) % 4 == 0) {
         const std::size_t slot = (address.offset - handler_base) / 4u;
         if (slot < handlers_.size()) handler = handlers_[slot];
+        bios_irq = slot != 0 && slot == bios_irq_slot_;
     }
-    if (!handler) return; // IRET
+    if (!handler && !bios_irq) return; // IRET
     const bool saved_flag = interrupt_flag_;
     interrupt_flag_ = false;
     ++handler_depth_;
@@ -133,7 +160,10 @@ void Machine::call_vector(std::uint8_t number) {
             m.interrupt_flag_ = flag;
         }
     } iret{*this, saved_flag};
-    handler();
+    if (bios_irq)
+        out8(pic_command_port, non_specific_eoi);
+    else
+        handler();
 }
 
 void Machine::set_service(std::uint8_t number, Service service) {

@@ -123,8 +123,12 @@ class Machine {
     // free of wall time.
     void read_clock(timing::Nanoseconds cost);
 
-    // Interrupts. Lines go to the interrupt controller when there is one, else nowhere.
-    void set_interrupt_controller(InterruptController* controller) { pic_ = controller; }
+    // Interrupts. Lines go to the interrupt controller when there is one, else nowhere. While
+    // there is one, the BIOS handles the hardware interrupt vectors 08h-0Fh: each of its
+    // handlers ends with a non-specific EOI to port 20h, so an interrupt that no program hooked
+    // does not leave its level in service. They are installed when the controller is fitted
+    // and at every reset.
+    void set_interrupt_controller(InterruptController* controller);
     void set_irq(int line, bool high);
     bool interrupts_enabled() const { return interrupt_flag_; }
     void set_interrupts_enabled(bool on);
@@ -184,6 +188,7 @@ class Machine {
 
   private:
     void take_interrupts();
+    void install_bios_irq_handlers();
     void trace_memory(const char* kind, std::uint32_t address, unsigned value, bool write);
     void trace_port(const char* kind, std::uint16_t port, unsigned value, bool write);
     void trace_access(std::string_view kind, std::uint32_t where, unsigned value, bool write,
@@ -202,6 +207,7 @@ class Machine {
     int idle_clock_reads_ = 0; // reads in a row with nothing in between
     std::uint16_t program_segment_ = 0;
     std::vector<InterruptHandler> handlers_; // index k sits at handler_base + 4k
+    std::size_t bios_irq_slot_ = 0;          // the BIOS's IRQ handler, 0 until installed
     std::map<std::uint8_t, Service> services_;
     std::vector<std::unique_ptr<Device>> devices_;
 };

@@ -31,7 +31,6 @@ void Pic8259::reset() {
     lowest_priority_ = 7;
     init_ = Init::ready;
     imr_ = boot_mask_;
-    install_bios_irq_handlers(machine_, vector_base_);
 }
 
 void Pic8259::note(const char* format, unsigned a, unsigned b) {
@@ -196,22 +195,6 @@ void Pic8259::write_ocw3(std::uint8_t value) {
     if (value & ocw3_esmm) special_mask_ = (value & ocw3_smm) != 0;
     if (value & ocw3_rr) read_isr_ = (value & ocw3_ris) != 0;
     poll_next_ = (value & ocw3_poll) != 0;
-}
-
-// ---- The BIOS's interrupt handlers ---------------------------------------------------------
-
-namespace {
-
-void bios_irq_handler() {
-    current_machine().out8(Pic8259::command_port, Pic8259::non_specific_eoi);
-}
-
-} // namespace
-
-void install_bios_irq_handlers(Machine& machine, std::uint8_t vector_base) {
-    const FarPtr handler = machine.handler_address(bios_irq_handler);
-    for (int line = 0; line < Pic8259::lines; ++line)
-        machine.set_vector(static_cast<std::uint8_t>(vector_base + line), handler);
 }
 
 } // namespace pc

@@ -21,7 +21,7 @@
 //
 // At power-on the PIC is as the BIOS leaves it: base vector 0x08, edge-triggered, 8086 mode,
 // normal EOI, and the boot mask of the machine file ([pic] mask). The BIOS's handlers of the
-// vectors 08h-0Fh are installed at the same time (install_bios_irq_handlers).
+// vectors 08h-0Fh are the machine's (Machine::set_interrupt_controller).
 #pragma once
 #include "platform/bus/bus.h"
 #include "platform/bus/interrupts.h"
@@ -140,12 +140,5 @@ class Pic8259 final : public Device, public PortDevice, public InterruptControll
     Init init_ = Init::ready;
     Bus::ClaimId claim_ = 0;
 };
-
-// The BIOS's handlers of the hardware interrupt vectors 08h-0Fh: whatever a BIOS does there
-// for its own devices, each ends with a non-specific EOI, so an interrupt that no program
-// hooked does not leave its level in service. Called by Pic8259::reset after the machine's
-// reset pointed every vector at the BIOS's IRET. The handlers reach the PIC through port
-// 0x20 of the bound machine.
-void install_bios_irq_handlers(Machine& machine, std::uint8_t vector_base);
 
 } // namespace pc

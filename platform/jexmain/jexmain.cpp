@@ -13,6 +13,8 @@
 #include "platform/win16/api/library_entry.h"
 #include "platform/win16/api/windows.h"
 
+#include <iterator>
+
 namespace {
 
 WIN16_IMPORT(vjexd::module_name, vjexd::ordinal_open, VjexdOpen, vjexd::OpenProc);
@@ -74,17 +76,17 @@ const win16::ExportEntry exports[] = {
 };
 
 const win16::ModuleDefinition definition = {
-    win16::module_abi,
-    "JEXMAIN",
-    "Vendax KINETA board interface",
-    1024,
-    0x030A,
-    exports,
-    sizeof exports / sizeof exports[0],
-    LibMain,
-    nullptr,
-    nullptr,
-    0,
+    .abi = win16::module_abi,
+    .name = "JEXMAIN",
+    .description = "Vendax KINETA board interface",
+    .heap_size = 1024,
+    .expected_version = 0x030A,
+    .exports = exports,
+    .export_count = std::size(exports),
+    .entry = LibMain,
+    .resource_script = nullptr,
+    .resource_files = nullptr,
+    .resource_file_count = 0,
 };
 
 } // namespace

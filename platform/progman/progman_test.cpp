@@ -344,7 +344,7 @@ TEST(GroupFile, Checksum) {
     } cases[] = {
         {"the checksum", 4, false},
         {"the show command", 8, false},
-        {"the name", sound[22] | sound[23] << 8, false},
+        {"the name", static_cast<std::size_t>(sound[22] | sound[23] << 8), false},
         {"an icon's AND plane",
          static_cast<std::size_t>(sound[record + 14] | sound[record + 15] << 8), false},
         {"the last byte of the group", size - 1, false},

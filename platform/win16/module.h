@@ -19,7 +19,7 @@ struct ExportEntry {
 };
 
 struct ImportEntry {
-    const char* module; // "KERNEL", "JEXMAIN"
+    const char* module; // the exporting module's name: "JEXMAIN", "TESTBASE"
     WORD ordinal;
     FARPROC* slot; // filled by the loader
 };

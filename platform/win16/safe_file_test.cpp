@@ -148,8 +148,12 @@ TEST_F(SafeFileTest, NewFilesAreNeverPartial) {
             windows_binding_.reset();
             windows_.reset();
             const std::string path = std::string("C/KINETA/") + c.file;
-            if (exists(path)) EXPECT_EQ(read(path), c.complete);
-            if (finished) EXPECT_EQ(read(path), c.complete);
+            if (exists(path)) {
+                EXPECT_EQ(read(path), c.complete);
+            }
+            if (finished) {
+                EXPECT_EQ(read(path), c.complete);
+            }
         }
         EXPECT_TRUE(finished);
     }

@@ -1,5 +1,6 @@
 #include "tools/kineta-pc/sweep.h"
 
+#include "tools/kineta-pc/html_page.h"
 #include "tools/kineta-pc/pc_folder.h"
 #include "tools/kineta-pc/run.h"
 #include "tools/kineta-pc/sweep_plan.h"
@@ -157,6 +158,13 @@ CaseResult collect(const SweepCase& c, const CasePlaces& places, int status, boo
         if (!in) throw std::runtime_error("no report");
         const auto json = nlohmann::ordered_json::parse(in);
         r.summary = summary_from_json(json.at("summary"));
+        if (kept) {
+            // The case's own page, as `run --html` makes it, for the sweep's page to link to.
+            const fs::path page = places.reports / "report.html";
+            std::ofstream out(page, std::ios::binary | std::ios::trunc);
+            out << html_page(json);
+            if (out) r.html = fs::absolute(page).string();
+        }
     } catch (const std::exception& bad) {
         const std::string said = last_line(places.reports / "err.txt");
         r.error = "kineta-pc exited with status " + std::to_string(status) + ": " +

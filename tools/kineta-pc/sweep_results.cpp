@@ -182,7 +182,7 @@ std::string results_page(const std::vector<CaseResult>& results, const fs::path&
          << "<style>body{font-family:sans-serif;margin:1.5em}table{border-collapse:collapse}"
             "th,td{border:1px solid #999;padding:.25em .6em;text-align:left;vertical-align:top}"
             "th{background:#ddd}tr.failed td{background:#fdd}tr.met td.expected{color:#060}"
-            "ul{margin:0;padding-left:1.2em}</style>\n</head>\n<body>\n"
+            "td.case{white-space:nowrap}ul{margin:0;padding-left:1.2em}</style>\n</head>\n<body>\n"
          << "<h1>Sweep: " << results.size() << " cases, " << failing << " failing</h1>\n"
          << "<table id=\"cases\">\n<thead><tr>";
     for (const std::string& name : header)
