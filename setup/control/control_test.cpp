@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -358,6 +359,68 @@ TEST_F(ProgramTest, RunAsADosProgramFromTheInstallationDisk) {
     const dos::RunOutcome starved = system.run("A:\\SETUP.EXE", {});
     EXPECT_EQ(starved.end, dos::RunOutcome::End::NoKeys);
     EXPECT_EQ(conio::screen_text(vga)[10].substr(0, 3), "\u2551") << "the screen stays drawn";
+}
+
+// What a run of setup shows and leaves: how it ended, the screen at each key it waited for,
+// and the files of C:.
+struct Observed {
+    std::string end;
+    std::vector<std::string> screens;
+    std::map<std::string, std::string> files;
+};
+
+// setup started several times in the same process, as the launcher starts it at each boot,
+// each time on the PC as it was before the first: a start finds the program's data as the
+// first start did, whatever an earlier start with other answers left in it.
+TEST_F(ProgramTest, EachStartInTheSameProcessStartsFromTheSameState) {
+    dos::register_program("setup", setup_main);
+    {
+        std::ofstream stub(folder / "A" / "SETUP.EXE", std::ios::binary);
+        stub << dos::program_stub("setup");
+    }
+    std::ofstream(folder / "A" / "KINDRV.SYS", std::ios::binary) << "the board set's driver";
+    auto start = [&](const char* answers) {
+        std::filesystem::remove_all(folder / "C");
+        std::filesystem::create_directory(folder / "C");
+        std::ofstream(folder / "C" / "CONFIG.SYS", std::ios::binary)
+            << "FILES=30\r\nDEVICE=C:\\JEXDRV.SYS\r\n";
+        machine.reset();
+        system.boot();
+        system.setenv("PATH", "C:\\DOS;C:\\");
+        // Three notices of cards not found and the frame-buffer warning, then the answers
+        // to the board-set prompt, then the key that restarts the PC.
+        auto& k = keys(std::string("Enter Enter Enter Enter ") + answers + " Enter");
+        const dos::RunOutcome outcome = system.run("A:\\SETUP.EXE", {"/debug"});
+        Observed seen;
+        seen.end = std::string(dos::end_name(outcome.end)) + " " + outcome.error;
+        for (const auto& wait : k.waits) {
+            std::string screen;
+            for (const auto& row : wait.cells)
+                for (const Cell& cell : row) {
+                    screen += static_cast<char>(cell.character);
+                    screen += static_cast<char>(cell.attribute);
+                }
+            seen.screens.push_back(screen);
+        }
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(folder / "C"))
+            if (entry.is_regular_file()) {
+                std::ifstream in(entry.path(), std::ios::binary);
+                seen.files[entry.path().lexically_relative(folder).string()] =
+                    std::string(std::istreambuf_iterator<char>(in), {});
+            }
+        return seen;
+    };
+    const Observed first = start("Enter");           // NTSC with square pixels, as offered
+    const Observed other = start("Down Down Enter"); // PAL CCIR
+    const Observed again = start("Enter");
+    EXPECT_EQ(first.end, "restart ");
+    ASSERT_EQ(first.screens.size(), 6u);
+    EXPECT_NE(other.files, first.files) << "the other answers changed CONFIG.SYS otherwise";
+    EXPECT_EQ(again.end, first.end);
+    ASSERT_EQ(again.screens.size(), first.screens.size());
+    for (std::size_t i = 0; i < first.screens.size(); ++i)
+        EXPECT_TRUE(again.screens[i] == first.screens[i]) << "the screen at wait " << i;
+    EXPECT_EQ(again.files, first.files);
 }
 
 } // namespace

@@ -1,14 +1,16 @@
 #include "setup/control/load.h"
-#include "setup/control/state.h"
+
+#include <cstring>
+
+// The linker's bounds of the section that SETUP_DATA fills. Weak, so that a program with
+// none of setup's data still links.
+extern "C" {
+[[gnu::weak]] extern char __start_kineta_setup_data[];
+[[gnu::weak]] extern char __stop_kineta_setup_data[];
+}
 
 void setup_load_statics() {
-    reset_state_statics();
-    reset_screen_statics();
-    reset_main_statics();
-    reset_eeprom_statics();
-    reset_board_set_statics();
-    reset_ljexlib_statics();
-    reset_reboot_statics();
-    reset_sysfiles_statics();
-    reset_serial_statics();
+    if (__start_kineta_setup_data == nullptr) return;
+    std::memset(__start_kineta_setup_data, 0,
+                static_cast<std::size_t>(__stop_kineta_setup_data - __start_kineta_setup_data));
 }

@@ -11,15 +11,9 @@
 
 #include <cstring>
 
-char texte[500];
-char start_path[200];
-char newjexdrvparams[50];
-
-void reset_main_statics() {
-    std::memset(texte, 0, sizeof texte);
-    std::memset(start_path, 0, sizeof start_path);
-    std::memset(newjexdrvparams, 0, sizeof newjexdrvparams);
-}
+SETUP_DATA char texte[500];
+SETUP_DATA char start_path[200];
+SETUP_DATA char newjexdrvparams[50];
 
 int setup_main(int argc, char** argv) {
     setup_load_statics();

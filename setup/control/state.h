@@ -1,7 +1,9 @@
 // The installation state: the static values through which the parts of setup exchange what
-// has been detected and decided. Zero when the program is loaded (setup_load_statics), one
+// has been detected and decided. Zero at each start of the program (setup_load_statics), one
 // instance per run; main sets the start values.
 #pragma once
+#include "setup/control/load.h"
+
 #include <cstdint>
 
 // Board-set type bits.
@@ -32,7 +34,3 @@ extern std::int16_t version_jexdrv;
 extern std::uint32_t ComList[14];
 extern std::uint16_t SerialExclude[1024];
 extern char repertoire[255];
-
-// What the DOS loader does to a program's static data before main: all zero. Every module of
-// setup that keeps static data zeroes it here, so that each run starts as a fresh load.
-void setup_load_statics();

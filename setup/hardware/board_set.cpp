@@ -25,9 +25,9 @@ constexpr std::uint16_t VIC_KIND_OFFSET = 0x3E66;
 constexpr std::uint16_t KIND_STANDARD = 0x0007;
 constexpr std::uint16_t STANDARD_PAL = 4;
 
-std::uint16_t switcher_lowbase;
-pc::FarPtr vicptr;
-pc::FarPtr eepromptr;
+SETUP_DATA std::uint16_t switcher_lowbase;
+SETUP_DATA pc::FarPtr vicptr;
+SETUP_DATA pc::FarPtr eepromptr;
 
 void VgaMemory(bool on) {
     const std::uint8_t misc = pc::inportb(VGA_MISC_READ);
@@ -59,12 +59,6 @@ void CloseAccessWindow() {
 }
 
 } // namespace
-
-void reset_board_set_statics() {
-    switcher_lowbase = 0;
-    vicptr = {};
-    eepromptr = {};
-}
 
 std::uint16_t DetermineBoardSetType() {
     RotateCursor(1);

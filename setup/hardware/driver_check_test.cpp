@@ -27,7 +27,7 @@ TEST_F(DriverCheck, NoDeviceGivesMinusOneWithoutTheLibrary) {
 TEST_F(DriverCheck, AsksTheLoadedDriverAndStopsTheLibrary) {
     for (const unsigned version : {0x0120u, 0x0110u, 0x0200u}) {
         SCOPED_TRACE(version);
-        reset_ljexlib_statics();
+        setup_load_statics();
         requests.clear();
         machine.reset();
         system.boot();

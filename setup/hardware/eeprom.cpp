@@ -3,7 +3,7 @@
 #include "platform/bus/pc.h"
 #include "setup/control/load.h"
 
-std::uint16_t cTBCControlRegCopy;
+SETUP_DATA std::uint16_t cTBCControlRegCopy;
 
 namespace {
 
@@ -95,10 +95,6 @@ void Release(pc::FarPtr reg) {
 }
 
 } // namespace
-
-void reset_eeprom_statics() {
-    cTBCControlRegCopy = 0;
-}
 
 std::uint16_t EEPROMREAD(pc::FarPtr reg, std::uint16_t address) {
     std::uint16_t control = cTBCControlRegCopy;

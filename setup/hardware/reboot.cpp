@@ -2,6 +2,7 @@
 
 #include "platform/bus/pc.h"
 #include "platform/dos/dos.h"
+#include "setup/control/load.h"
 #include "setup/screen/screen.h"
 
 #include <cstdio>
@@ -9,8 +10,8 @@
 
 namespace {
 
-char texte[500];
-char temp[100];
+SETUP_DATA char texte[500];
+SETUP_DATA char temp[100];
 
 constexpr std::uint16_t misc_output_read = 0x3CC, misc_output_write = 0x3C2;
 constexpr std::uint8_t misc_ram_enable = 0x02;
@@ -23,11 +24,6 @@ void vga_memory(bool on) {
 }
 
 } // namespace
-
-void reset_reboot_statics() {
-    std::memset(texte, 0, sizeof texte);
-    std::memset(temp, 0, sizeof temp);
-}
 
 void reboot(const char* startname, int style) {
     vga_memory(false);

@@ -6,5 +6,3 @@
 // driver is now installed. startname: the program's path as DOS handed it over. Every file
 // must be closed before: nothing runs after the restart.
 [[noreturn]] void reboot(const char* startname, int style);
-
-void reset_reboot_statics();

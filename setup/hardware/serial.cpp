@@ -12,25 +12,25 @@
 
 #include <cstring>
 
-LINE_CONTROL line_control[4];
-MODEM_CONTROL modem_control[4];
-INTERRUPT_ENABLE interrupt_enable[4];
-FIFO_CONTROL fifo_control[4];
-INTERRUPT_IDENTIFICATION interrupt_identification[4];
-LINE_STATUS line_status[4];
-MODEM_STATUS modem_status[4];
-std::uint8_t divisor_latch_lsb[4];
-std::uint8_t divisor_latch_msb[4];
-std::uint8_t scratch[4];
-std::uint8_t receive_buffer[4];
-std::uint8_t transmit_buffer[4];
+SETUP_DATA LINE_CONTROL line_control[4];
+SETUP_DATA MODEM_CONTROL modem_control[4];
+SETUP_DATA INTERRUPT_ENABLE interrupt_enable[4];
+SETUP_DATA FIFO_CONTROL fifo_control[4];
+SETUP_DATA INTERRUPT_IDENTIFICATION interrupt_identification[4];
+SETUP_DATA LINE_STATUS line_status[4];
+SETUP_DATA MODEM_STATUS modem_status[4];
+SETUP_DATA std::uint8_t divisor_latch_lsb[4];
+SETUP_DATA std::uint8_t divisor_latch_msb[4];
+SETUP_DATA std::uint8_t scratch[4];
+SETUP_DATA std::uint8_t receive_buffer[4];
+SETUP_DATA std::uint8_t transmit_buffer[4];
 
-std::uint16_t base_adr[4];
-std::uint16_t TableAdd[20];
-std::uint8_t int_mask;
-std::uint16_t int_number;
-pc::Vector interrupt_save;
-volatile std::uint16_t status_interrupt;
+SETUP_DATA std::uint16_t base_adr[4];
+SETUP_DATA std::uint16_t TableAdd[20];
+SETUP_DATA std::uint8_t int_mask;
+SETUP_DATA std::uint16_t int_number;
+SETUP_DATA pc::Vector interrupt_save;
+SETUP_DATA volatile std::uint16_t status_interrupt;
 
 namespace {
 
@@ -46,8 +46,8 @@ constexpr std::uint16_t RBR = 0, DLL = 0, IER = 1, DLM = 1, IIR = 2, FCR = 2, LC
                         LSR = 5, MSR = 6, SCR = 7;
 
 // The millisecond clock: time of day from DOS, counted from its first reading in this run.
-long horloge_depart;
-int horloge_lue;
+SETUP_DATA long horloge_depart;
+SETUP_DATA int horloge_lue;
 
 long horloge() {
     struct dos::time maintenant;
@@ -72,29 +72,6 @@ int image_de(std::uint16_t io_base) {
 }
 
 } // namespace
-
-void reset_serial_statics() {
-    std::memset(line_control, 0, sizeof line_control);
-    std::memset(modem_control, 0, sizeof modem_control);
-    std::memset(interrupt_enable, 0, sizeof interrupt_enable);
-    std::memset(fifo_control, 0, sizeof fifo_control);
-    std::memset(interrupt_identification, 0, sizeof interrupt_identification);
-    std::memset(line_status, 0, sizeof line_status);
-    std::memset(modem_status, 0, sizeof modem_status);
-    std::memset(divisor_latch_lsb, 0, sizeof divisor_latch_lsb);
-    std::memset(divisor_latch_msb, 0, sizeof divisor_latch_msb);
-    std::memset(scratch, 0, sizeof scratch);
-    std::memset(receive_buffer, 0, sizeof receive_buffer);
-    std::memset(transmit_buffer, 0, sizeof transmit_buffer);
-    std::memset(base_adr, 0, sizeof base_adr);
-    std::memset(TableAdd, 0, sizeof TableAdd);
-    int_mask = 0;
-    int_number = 0;
-    interrupt_save = pc::Vector{};
-    status_interrupt = 0;
-    horloge_depart = 0;
-    horloge_lue = 0;
-}
 
 void DetectKNRS() {
     static const std::uint16_t groupes[5] = {0x2A0, 0x1A0, 0x280, 0x2C0, 0x340};

@@ -42,6 +42,3 @@ void _GEN_SegRead(pc::SREGS* segs);
 
 // The grab field of the graphics frame buffer (also run by the first start-up).
 void GFB_GrabSetField(std::uint8_t field);
-
-// Clears the library's static data, as a fresh load of the program finds it.
-void reset_ljexlib_statics();

@@ -9,6 +9,7 @@
 #include "platform/dos/system.h"
 #include "platform/vizzdrv/board.h"
 #include "platform/vizzdrv/driver.h"
+#include "setup/control/load.h"
 #include "setup/ljexlib/ljexlib.h"
 #include "setup/ljexlib/vg_globals.h"
 
@@ -81,7 +82,7 @@ class LibFixture : public ::testing::Test {
     static constexpr std::uint32_t info_at = std::uint32_t{vizzdrv::card_info_segment} << 4;
     static constexpr std::uint32_t var_at = std::uint32_t{vizzdrv::variable_block_segment} << 4;
 
-    LibFixture() { reset_ljexlib_statics(); }
+    LibFixture() { setup_load_statics(); }
     ~LibFixture() override {
         std::error_code ignored;
         std::filesystem::remove_all(folder, ignored);

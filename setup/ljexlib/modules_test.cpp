@@ -49,7 +49,7 @@ TEST_F(Modules, UnreachableWindowsGiveTheModulesErrorCodes) {
         LibFixture::description = vizzdrv::BoardDescription::standard(card_base);
         vizzdrv::Element& e = LibFixture::description.elements[c.element];
         (c.window == reg ? e.register_window : e.memory_window) = c.address;
-        reset_ljexlib_statics();
+        setup_load_statics();
         requests.clear();
         machine.reset();
         system.boot();
@@ -133,7 +133,7 @@ TEST_F(Modules, AccessBufferAndFrameBufferSize) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "byte 12 = " << int(c.c));
-        reset_ljexlib_statics();
+        setup_load_statics();
         requests.clear();
         machine.reset();
         system.boot();
@@ -337,7 +337,7 @@ TEST_F(Defaults, SecondStartupWritesNoneAndTouchesNoCardRegister) {
     const std::size_t before = requests.size();
     const int display_queries = count(VG_FN_DISPLAY);
 
-    reset_ljexlib_statics(); // another program
+    setup_load_statics(); // another program
     ASSERT_EQ(GEN_LibInit(), GEN_STARTED);
     for (std::uint16_t o = 1; o < 334; ++o) {
         if (o >= 9 && o <= 16) continue;
@@ -363,7 +363,7 @@ TEST_F(Defaults, WrittenAgainOnceTheDriverIsLoadedAgain) {
     system.boot();
     load();
     EXPECT_FALSE(initialised());
-    reset_ljexlib_statics();
+    setup_load_statics();
     const int display_queries = count(VG_FN_DISPLAY);
     ASSERT_EQ(GEN_LibInit(), GEN_STARTED);
     EXPECT_GT(count(VG_FN_DISPLAY), display_queries);
@@ -454,7 +454,7 @@ TEST_F(Modules, GlobalModeValue) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "g = " << int(c.g) << " board " << c.board_type);
-        reset_ljexlib_statics();
+        setup_load_statics();
         machine.reset();
         system.boot();
         description = vizzdrv::BoardDescription::standard(card_base);

@@ -176,7 +176,7 @@ TEST_F(Startup, AFailedStartupLeavesTheDefaultsDueForTheNext) {
     GEN_LibQuit();
     EXPECT_FALSE(initialised());
     set_dv(0xA4, 0x77);
-    reset_ljexlib_statics(); // the next program
+    setup_load_statics(); // the next program
     EXPECT_EQ(GEN_LibInit(), VOUT_ERR_REG);
     EXPECT_EQ(dv(0xA4), 2) << "the GFB defaults were written again";
 }

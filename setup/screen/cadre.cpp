@@ -2,8 +2,8 @@
 #include "platform/conio/conio.h"
 #include "platform/dos/dos.h"
 #include "setup/control/exits.h"
+#include "setup/control/load.h"
 #include "setup/screen/screen.h"
-#include "setup/screen/screen_statics.h"
 
 #include <cstdio>
 #include <cstring>
@@ -14,8 +14,8 @@ constexpr int MAXLIGNES = 20;
 constexpr int LONGLIGNE = 100;
 enum Cadre { HORIZ = 0, VERT = 1, HAUTGAUCHE = 2, BASGAUCHE = 3, HAUTDROITE = 4, BASDROITE = 5 };
 
-char ligne[MAXLIGNES][LONGLIGNE];
-char texte[200]; // Editeur's field image
+SETUP_DATA char ligne[MAXLIGNES][LONGLIGNE];
+SETUP_DATA char texte[200]; // Editeur's field image
 
 constexpr int CODE_ENTREE = 13;
 constexpr int CODE_ESC = 27;
@@ -27,11 +27,6 @@ constexpr int SCAN_BAS = 0x50;
 constexpr int SCAN_GAUCHE = 0x4B;
 
 } // namespace
-
-void reset_cadre_statics() {
-    std::memset(ligne, 0, sizeof ligne);
-    std::memset(texte, 0, sizeof texte);
-}
 
 void AfficheDansCadre(const char* string, int coultext, int coulcadre, int coulfond, int format,
                       int posx, int posy) {

@@ -3,7 +3,6 @@
 #include "setup/control/load.h"
 #include "setup/control/state.h"
 #include "setup/screen/screen.h"
-#include "setup/screen/screen_statics.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -37,12 +36,12 @@ enum Cadre {
 };
 constexpr int STYLE_ECRAN = 1;
 
-char status[250];
-std::int16_t position;
-char titre[100];
+SETUP_DATA char status[250];
+SETUP_DATA std::int16_t position;
+SETUP_DATA char titre[100];
 // The debug panel's texts, and one serial port entry.
-char ligne_debug[100];
-char szResult[100];
+SETUP_DATA char ligne_debug[100];
+SETUP_DATA char szResult[100];
 
 void separateur(int row) {
     for (int col = 1; col <= 80; ++col) {
@@ -88,15 +87,6 @@ void texte_ports(int premier, int dernier) {
 }
 
 } // namespace
-
-void reset_screen_statics() {
-    std::memset(status, 0, sizeof status);
-    position = 0;
-    std::memset(titre, 0, sizeof titre);
-    std::memset(ligne_debug, 0, sizeof ligne_debug);
-    std::memset(szResult, 0, sizeof szResult);
-    reset_cadre_statics();
-}
 
 void pokecar(int car) {
     conio::putch(car & 0xFF);

@@ -3,6 +3,7 @@
 
 #include "platform/dos/dos.h"
 #include "setup/control/exits.h"
+#include "setup/control/load.h"
 #include "setup/hardware/jexdrv_params.h"
 #include "setup/screen/screen.h"
 #include "setup/sysfiles/chemin.h"
@@ -10,7 +11,6 @@
 #include "setup/sysfiles/poschaine.h"
 #include "setup/sysfiles/reecriture.h"
 #include "setup/sysfiles/sauvegarde.h"
-#include "setup/sysfiles/sysfiles_statics.h"
 
 #include <cstdio>
 #include <cstring>
@@ -41,16 +41,16 @@ constexpr const char* QUESTION = " Cannot find your CONFIG.SYS file! \n"
 constexpr const char* PAS_DE_CONFIG =
     "This directory does not contain your CONFIG.SYS file.\nPress any key to continue...";
 
-char newline[LONGLIGNE];
-char source[255];
-unsigned char drivearray[256];
-char path[LONGLIGNE];
-char win_path[LONGELEMENT + 1];
-char userdir[LONGLIGNE];
-char courant[80]; // a DOS directory: at most 67 characters
-char drivername[20];
-char ligne[LONGLIGNE];
-int config_found;
+SETUP_DATA char newline[LONGLIGNE];
+SETUP_DATA char source[255];
+SETUP_DATA unsigned char drivearray[256];
+SETUP_DATA char path[LONGLIGNE];
+SETUP_DATA char win_path[LONGELEMENT + 1];
+SETUP_DATA char userdir[LONGLIGNE];
+SETUP_DATA char courant[80]; // a DOS directory: at most 67 characters
+SETUP_DATA char drivername[20];
+SETUP_DATA char ligne[LONGLIGNE];
+SETUP_DATA int config_found;
 
 char majuscule(char c) {
     return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
@@ -117,19 +117,6 @@ void demande_repertoire(const char* params, const char* startdir) {
 }
 
 } // namespace
-
-void reset_configsys_statics() {
-    std::memset(newline, 0, sizeof newline);
-    std::memset(source, 0, sizeof source);
-    std::memset(drivearray, 0, sizeof drivearray);
-    std::memset(path, 0, sizeof path);
-    std::memset(win_path, 0, sizeof win_path);
-    std::memset(userdir, 0, sizeof userdir);
-    std::memset(courant, 0, sizeof courant);
-    std::memset(drivername, 0, sizeof drivername);
-    std::memset(ligne, 0, sizeof ligne);
-    config_found = 0;
-}
 
 void InstallJexDrv(const char* params, const char* startdir) {
     RotateCursor(1);

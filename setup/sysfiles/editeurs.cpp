@@ -2,10 +2,10 @@
 #include "setup/sysfiles/editeurs.h"
 
 #include "platform/dos/dos.h"
+#include "setup/control/load.h"
 #include "setup/screen/screen.h"
 #include "setup/sysfiles/poschaine.h"
 #include "setup/sysfiles/reecriture.h"
-#include "setup/sysfiles/sysfiles_statics.h"
 
 #include <cstdio>
 #include <cstring>
@@ -15,10 +15,10 @@ namespace {
 constexpr int LONGLIGNE = 250; // read limit: 249 characters and the NUL
 constexpr int MORCEAU = 200;   // copy step
 
-char ligne[LONGLIGNE];
-unsigned char tampon[MORCEAU];
-char statuscopie[200];
-char nomcopie[255];
+SETUP_DATA char ligne[LONGLIGNE];
+SETUP_DATA unsigned char tampon[MORCEAU];
+SETUP_DATA char statuscopie[200];
+SETUP_DATA char nomcopie[255];
 
 // Whole-line comparison without regard to the case of ASCII letters.
 bool memeligne(const char* a, const char* b) {
@@ -43,13 +43,6 @@ void nom_copie(const char* dest) {
 }
 
 } // namespace
-
-void reset_editeurs_statics() {
-    std::memset(ligne, 0, sizeof ligne);
-    std::memset(tampon, 0, sizeof tampon);
-    std::memset(statuscopie, 0, sizeof statuscopie);
-    std::memset(nomcopie, 0, sizeof nomcopie);
-}
 
 int AddLineToFile(const char* outfile, const char* linetoadd, const char* addafterline) {
     if (OuvreReecriture(outfile) != 0) return -1;

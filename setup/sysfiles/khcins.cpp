@@ -2,21 +2,20 @@
 #include "setup/sysfiles/khcins.h"
 
 #include "platform/dos/dos.h"
+#include "setup/control/load.h"
 #include "setup/control/state.h"
 #include "setup/screen/screen.h"
-#include "setup/sysfiles/sysfiles_statics.h"
 
 #include <cstdio>
-#include <cstring>
 
 namespace {
 
 constexpr const char* RECORD = "KHCINS.INI";
 constexpr const char* NOUVEAU = "KHCINS.$$$";
 
-char buffer[254];
-dos::File* record;
-bool echec;
+SETUP_DATA char buffer[254];
+SETUP_DATA dos::File* record;
+SETUP_DATA bool echec;
 
 void ecrit(const char* texte) {
     if (!echec && dos::fputs(texte, record) == EOF) echec = true;
@@ -28,12 +27,6 @@ void ecrit_hexa(const char* format, unsigned valeur) {
 }
 
 } // namespace
-
-void reset_khcins_statics() {
-    std::memset(buffer, 0, sizeof buffer);
-    record = nullptr;
-    echec = false;
-}
 
 // The record is written beside its place and renamed into it once complete, so that the
 // Windows-side program never finds a record cut short by a failed write.

@@ -2,7 +2,7 @@
 #include "setup/sysfiles/reecriture.h"
 
 #include "platform/dos/dos.h"
-#include "setup/sysfiles/sysfiles_statics.h"
+#include "setup/control/load.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -17,15 +17,15 @@ constexpr std::size_t TAMPON = 4096;
 // The journal's first line: what makes it the installer's own.
 constexpr const char* MARQUE = "KINETA SETUP SWAP\n";
 
-dos::File* entree;
-dos::File* sortie;
-char nomfichier[LONGNOM];
-bool echec;        // a read or a write failed: the new content is not to be used
-bool debutdeligne; // the last character written ended a line (or nothing is written yet)
-char lignefinie[256];
-char tampon[TAMPON];
-std::size_t remplissage;
-long longueur_avant; // of the file as it was opened
+SETUP_DATA dos::File* entree;
+SETUP_DATA dos::File* sortie;
+SETUP_DATA char nomfichier[LONGNOM];
+SETUP_DATA bool echec;        // a read or a write failed: the new content is not to be used
+SETUP_DATA bool debutdeligne; // the last character written ended a line (or nothing is written yet)
+SETUP_DATA char lignefinie[256];
+SETUP_DATA char tampon[TAMPON];
+SETUP_DATA std::size_t remplissage;
+SETUP_DATA long longueur_avant; // of the file as it was opened
 
 // What the journal says: the file swapped, the lengths of its content before and after, and
 // whether the content before is to stay in VDX_NULL.VDX.
@@ -35,8 +35,8 @@ struct Journal {
     long apres;
     int garde;
 };
-Journal journal;
-char lignejournal[LONGNOM + 2];
+SETUP_DATA Journal journal;
+SETUP_DATA char lignejournal[LONGNOM + 2];
 
 bool existe(const char* nom) {
     return dos::access(nom, 0) == 0;
@@ -92,19 +92,6 @@ bool lit_journal() {
 }
 
 } // namespace
-
-void reset_reecriture_statics() {
-    entree = sortie = nullptr;
-    std::memset(nomfichier, 0, sizeof nomfichier);
-    echec = false;
-    debutdeligne = false;
-    std::memset(lignefinie, 0, sizeof lignefinie);
-    std::memset(tampon, 0, sizeof tampon);
-    remplissage = 0;
-    longueur_avant = 0;
-    journal = {};
-    std::memset(lignejournal, 0, sizeof lignejournal);
-}
 
 void RecupereFichier() {
     if (!lit_journal()) return;

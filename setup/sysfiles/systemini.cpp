@@ -4,6 +4,7 @@
 
 #include "platform/dos/dos.h"
 #include "setup/control/exits.h"
+#include "setup/control/load.h"
 #include "setup/control/state.h"
 #include "setup/screen/screen.h"
 #include "setup/sysfiles/chemin.h"
@@ -12,7 +13,6 @@
 #include "setup/sysfiles/poschaine.h"
 #include "setup/sysfiles/reecriture.h"
 #include "setup/sysfiles/sauvegarde.h"
-#include "setup/sysfiles/sysfiles_statics.h"
 
 #include <cstdio>
 #include <cstring>
@@ -39,13 +39,13 @@ constexpr const char* QUESTION = " Cannot find your Windows directory! \n"
 constexpr const char* PAS_DE_SYSTEM =
     "This directory does not contain your SYSTEM.INI file.\nPress any key to continue...";
 
-char line[LONGLIGNE];
-char test[LONGLIGNE];
-char path[250];
-char win_path[250];
-char userdir[250];
-char source[255];
-int windows_found;
+SETUP_DATA char line[LONGLIGNE];
+SETUP_DATA char test[LONGLIGNE];
+SETUP_DATA char path[250];
+SETUP_DATA char win_path[250];
+SETUP_DATA char userdir[250];
+SETUP_DATA char source[255];
+SETUP_DATA int windows_found;
 
 char majuscule(char c) {
     return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
@@ -142,16 +142,6 @@ void demande_repertoire(const char* startdir) {
 }
 
 } // namespace
-
-void reset_systemini_statics() {
-    std::memset(line, 0, sizeof line);
-    std::memset(test, 0, sizeof test);
-    std::memset(path, 0, sizeof path);
-    std::memset(win_path, 0, sizeof win_path);
-    std::memset(userdir, 0, sizeof userdir);
-    std::memset(source, 0, sizeof source);
-    windows_found = 0;
-}
 
 int ModifieSYSTEMINI(const char* startdir) {
     RotateCursor(1);

@@ -11,17 +11,10 @@
 #include "platform/win16/module_images.h"
 #include "platform/win16/wincom.h"
 #include "setup/control/main.h"
-#include "setup/control/state.h"
 
 namespace launcher {
 
 namespace {
-
-// Each start of setup finds its statics as a fresh load of SETUP.EXE would.
-int setup_entry(int argc, char** argv) {
-    setup_load_statics();
-    return setup_main(argc, argv);
-}
 
 const char* const built_libraries[] = {
 #ifdef KINETA_SETUPAUX_DLL
@@ -40,7 +33,7 @@ const char* const built_libraries[] = {
 
 void register_builtins() {
     // The DOS programs and drivers the stubs on the virtual disks name.
-    dos::register_program("setup", setup_entry);
+    dos::register_program("setup", setup_main);
     dos::register_program("win", win16::win_main);
     dos::register_program("vdxsetup", vdxsetup::vdxsetup_main);
     dos::register_smartdrv();
