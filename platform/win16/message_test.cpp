@@ -113,6 +113,23 @@ TEST_F(MessageTest, ClassesAndWindows) {
     EXPECT_EQ(CreateWindow("Log", "", 0, 0, 0, 1, 1, 0, 0, 0, nullptr), 0);
 }
 
+// Class atoms are the running Windows' own: each session numbers its classes from 0xC100,
+// however many sessions the process ran before.
+TEST_F(MessageTest, ClassAtomsStartAfreshWithEachWindows) {
+    for (int session = 1; session <= 3; ++session) {
+        SCOPED_TRACE(session);
+        windows_binding_.reset();
+        windows_.reset();
+        start();
+        WNDCLASS wc{};
+        wc.lpfnWndProc = Log::proc;
+        wc.lpszClassName = "First";
+        EXPECT_EQ(RegisterClass(&wc), 0xC100);
+        wc.lpszClassName = "Second";
+        EXPECT_EQ(RegisterClass(&wc), 0xC101);
+    }
+}
+
 TEST_F(MessageTest, GeometryAndMetrics) {
     settings().screen_width = 800;
     EXPECT_EQ(GetSystemMetrics(SM_CXSCREEN), 800);

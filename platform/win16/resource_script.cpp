@@ -255,8 +255,8 @@ class Parser {
     }
 
     void skip_memory_options() {
-        static const char* options[] = {"DISCARDABLE", "MOVEABLE", "FIXED", "PRELOAD",
-                                        "LOADONCALL",  "PURE",     "IMPURE"};
+        static const char* const options[] = {"DISCARDABLE", "MOVEABLE", "FIXED", "PRELOAD",
+                                              "LOADONCALL",  "PURE",     "IMPURE"};
         while (token_.kind == Token::Kind::Word) {
             bool found = false;
             for (const char* o : options)

@@ -240,6 +240,8 @@ class System {
     std::vector<HWND>& modal_stack() { return modal_; }
 
     WindowClass* find_class(std::string_view name, HINSTANCE instance);
+    // The atom of the next class registered, from 0xC100 up as in every Windows session.
+    ATOM new_class_atom() { return next_class_atom_++; }
 
     // ---- Modules -------------------------------------------------------------------------
     Module* module(HMODULE handle);
@@ -281,6 +283,7 @@ class System {
     WORD next_window_ = 0x1000;
     WORD next_module_ = 0x0100;
     WORD next_task_ = 0x2000;
+    ATOM next_class_atom_ = 0xC100;
 };
 
 // ExitWindows ends Windows: WIN.COM, which started it, catches this and returns to DOS.

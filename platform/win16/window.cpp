@@ -15,8 +15,6 @@ System& sys() {
     return current_system();
 }
 
-ATOM next_class_atom = 0xC100;
-
 int frame_width(DWORD style) {
     if (style & (WS_DLGFRAME | WS_THICKFRAME | DS_MODALFRAME)) return 4;
     return (style & WS_BORDER) ? 1 : 0;
@@ -98,7 +96,7 @@ ATOM RegisterClass(const WNDCLASS* wc) {
     c.wc.lpszClassName = nullptr;
     c.wc.lpszMenuName = nullptr;
     s.classes.push_back(std::move(c));
-    return next_class_atom++;
+    return s.new_class_atom();
 }
 
 BOOL UnregisterClass(LPCSTR class_name, HINSTANCE instance) {

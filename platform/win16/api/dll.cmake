@@ -1,19 +1,22 @@
 # Windows DLLs of this tree: host shared libraries named NAME.DLL in ${CMAKE_BINARY_DIR}/dlls,
 # linked with the import library (never with the platform: a DLL reaches Windows only through
-# the import table the loader binds).
-if(NOT TARGET kineta_win16_imports)
-  add_library(kineta_win16_imports STATIC
-    ${CMAKE_CURRENT_LIST_DIR}/import_library.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/import_kernel.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/import_user.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/import_gdi.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/import_mmsystem.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/crt.cpp)
-  target_include_directories(kineta_win16_imports PUBLIC ${PROJECT_SOURCE_DIR})
-  set_target_properties(kineta_win16_imports PROPERTIES
-    POSITION_INDEPENDENT_CODE ON CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
-  target_compile_options(kineta_win16_imports PRIVATE -fno-gnu-unique)
-endif()
+# the import table the loader binds). Every folder that builds a DLL includes it; the first
+# include defines the import library, the resource packer and the functions.
+include_guard(GLOBAL)
+
+add_library(kineta_win16_imports STATIC
+  ${CMAKE_CURRENT_LIST_DIR}/import_library.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/import_kernel.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/import_user.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/import_gdi.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/import_mmsystem.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/crt.cpp)
+target_include_directories(kineta_win16_imports PUBLIC ${PROJECT_SOURCE_DIR})
+set_target_properties(kineta_win16_imports PROPERTIES
+  POSITION_INDEPENDENT_CODE ON CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
+target_compile_options(kineta_win16_imports PRIVATE -fno-gnu-unique)
+
+add_executable(kineta_rcpack ${CMAKE_CURRENT_LIST_DIR}/rcpack.cpp)
 
 # kineta_win16_dll(TARGET NAME SOURCE...): builds ${CMAKE_BINARY_DIR}/dlls/NAME.DLL.
 function(kineta_win16_dll target name)
@@ -29,10 +32,6 @@ function(kineta_win16_dll target name)
     target_link_options(${target} PRIVATE -Wl,--no-undefined)
   endif()
 endfunction()
-
-if(NOT TARGET kineta_rcpack)
-  add_executable(kineta_rcpack ${CMAKE_CURRENT_LIST_DIR}/rcpack.cpp)
-endif()
 
 # kineta_win16_resources(OUT PREFIX SCRIPT FILE...): OUT is the generated source that carries
 # the script and its files (PREFIX_resource_script, PREFIX_resource_files).
