@@ -367,7 +367,10 @@ int run_pc(const RunOptions& options, std::ostream& out, std::ostream& err) {
     const Summary facts =
         summarize(summary, machine_facts(machine), options.folder, written_outputs(options));
     if (options.report || options.html) {
-        nlohmann::ordered_json report = report_json(summary, &context);
+        // Without --frames the kept screens are wanted only in the report.
+        nlohmann::ordered_json report = options.frames
+                                            ? report_json(summary, &context)
+                                            : report_json_releasing_screens(summary, &context);
         if (fault) report["fault"] = fault_json(*fault, system.faults());
         report["summary"] = summary_json(facts);
         if (options.report) write_report(*options.report, report);
