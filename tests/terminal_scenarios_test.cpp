@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -57,6 +58,16 @@ class TerminalRun {
             if (std::chrono::steady_clock::now() > deadline || !read_some(100)) return false;
         }
         seen_ = output_.find(what, seen_) + what.size();
+        return true;
+    }
+    // The same for a text that may have come before the last one waited for (a later line
+    // of the same redraw, or an earlier redraw).
+    bool has_come(const std::string& what, int seconds = 20) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+        while (output_.find(what) == std::string::npos) {
+            if (std::chrono::steady_clock::now() > deadline || !read_some(100)) return false;
+        }
+        seen_ = std::max(seen_, output_.find(what) + what.size());
         return true;
     }
     void type(const std::string& bytes) {
@@ -118,7 +129,9 @@ TEST(TerminalScenario, F12FastForwardsAPacedRun) {
     ASSERT_TRUE(run.wait_for("F12: fast-forward")) << run.output();
     run.type("\x1b[24~"); // F12 as xterm sends it
     EXPECT_TRUE(run.wait_for("What type of Vendax KINETA", 20)) << "fast-forward reaches setup";
-    EXPECT_TRUE(has(run.output(), "fast-forward (F12: back to speed 0.01)"));
+    EXPECT_TRUE(run.has_come("fast-forward (F12: back to speed 0.01)   Ctrl+C", 5)) << run.output();
+    run.type("\x1b[24~"); // back to pace while setup waits for a key: the status line says so
+    EXPECT_TRUE(run.wait_for("speed 0.01  (F12: fast-forward)   Ctrl+C", 5)) << run.output();
     run.type("\x03");
     EXPECT_EQ(run.wait_exit(), 130);
 }

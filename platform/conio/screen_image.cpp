@@ -167,14 +167,14 @@ std::vector<std::uint8_t> screen_pixels(const TextPage& page, const Font& font) 
             for (int y = 0; y < cell_height; ++y) {
                 std::uint8_t* out = &pixels[static_cast<std::size_t>(
                     (row * cell_height + y) * image_width + column * cell_width)];
-                const bool underline = cursor && (y == 13 || y == 14);
-                for (int x = 0; x < cell_width; ++x) {
-                    const int bit = x < 8 ? x : (line_drawing ? 7 : -1);
-                    const bool on =
-                        underline ||
-                        (bit >= 0 && (glyph[static_cast<std::size_t>(y)] >> (7 - bit)) & 1);
-                    out[x] = on ? fg : bg;
-                }
+                // The cell's 9 pixels as bits, the leftmost highest: the glyph's 8 and the
+                // ninth, which repeats the eighth for the line-drawing characters.
+                const unsigned bits = glyph[static_cast<std::size_t>(y)];
+                const unsigned nine = cursor && (y == 13 || y == 14)
+                                          ? 0x1FFu
+                                          : bits << 1 | (line_drawing ? bits & 1 : 0);
+                for (int x = 0; x < cell_width; ++x)
+                    out[x] = (nine >> (cell_width - 1 - x)) & 1 ? fg : bg;
             }
         }
     return pixels;
@@ -192,10 +192,15 @@ bool write_png(std::FILE* file, const std::uint8_t* pixels, const png_color* pal
         return false;
     }
     png_init_io(png, file);
-    png_set_IHDR(png, info, image_width, image_height, 8, PNG_COLOR_TYPE_PALETTE,
+    // 16 colours: 4 bits a pixel, packed by the library from a byte each. A text screen is
+    // runs of two colours: run-length matching compresses it as well as the default, faster.
+    png_set_IHDR(png, info, image_width, image_height, 4, PNG_COLOR_TYPE_PALETTE,
                  PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_set_PLTE(png, info, palette, 16);
+    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
+    png_set_compression_strategy(png, Z_RLE);
     png_write_info(png, info);
+    png_set_packing(png);
     for (int y = 0; y < image_height; ++y)
         png_write_row(png, pixels + static_cast<std::size_t>(y) * image_width);
     png_write_end(png, nullptr);

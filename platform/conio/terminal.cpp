@@ -133,6 +133,8 @@ struct Terminal::Screen {
     int pairs = 0;
     std::deque<dos::Key> typed; // keys for the PC typed while it was not waiting
     std::string status;
+    std::string status_forward;
+    std::string status_shown;
 };
 
 Terminal::Terminal(const pc::Vga& vga) : vga_(vga), screen_(std::make_unique<Screen>()) {
@@ -263,7 +265,12 @@ void Terminal::show() {
     }
     if (lines > pc::Vga::rows) {
         attrset(A_DIM);
-        mvaddnstr(pc::Vga::rows, 0, screen_->status.c_str(), columns);
+        const std::string& status = fast_forward_ ? screen_->status_forward : screen_->status;
+        mvaddnstr(pc::Vga::rows, 0, status.c_str(), columns);
+        // A new status is sent whole, not as the difference from the old one, so it reads
+        // as one text in the terminal's output too (recorded sessions, tests).
+        if (status != screen_->status_shown) wredrawln(stdscr, pc::Vga::rows, 1);
+        screen_->status_shown = status;
         clrtoeol();
         attrset(A_NORMAL);
     }
@@ -277,8 +284,9 @@ void Terminal::show() {
     refresh();
 }
 
-void Terminal::set_status(std::string text) {
-    screen_->status = std::move(text);
+void Terminal::set_status(std::string paced, std::string forward) {
+    screen_->status = std::move(paced);
+    screen_->status_forward = std::move(forward);
 }
 
 std::optional<dos::Key> Terminal::take(int got, unsigned code) {

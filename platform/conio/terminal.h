@@ -70,8 +70,9 @@ class Terminal final : public dos::KeyboardSource {
     // Takes what was typed without waiting: the launcher's keys act at once, keys for the PC
     // are kept for next().
     void poll();
-    // A line under the PC's screen, where the terminal has the room.
-    void set_status(std::string text);
+    // A line under the PC's screen, where the terminal has the room: `paced` normally,
+    // `forward` while F12 has fast-forward on (F12 may come while a program waits for a key).
+    void set_status(std::string paced, std::string forward);
 
     bool fast_forward() const { return fast_forward_; }
     bool interrupted() const { return interrupted_; }

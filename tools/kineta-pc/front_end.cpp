@@ -78,10 +78,8 @@ struct FrontEnd::Parts {
     void take_commands() {
         if (terminal) {
             terminal->poll();
-            if (terminal->fast_forward() != pacer.fast_forward()) {
+            if (terminal->fast_forward() != pacer.fast_forward())
                 pacer.set_fast_forward(terminal->fast_forward());
-                show_status();
-            }
         }
         if (!interrupted && (sigint_seen || (terminal && terminal->interrupted()))) {
             interrupted = true;
@@ -91,14 +89,14 @@ struct FrontEnd::Parts {
 
     void show_status() {
         if (!terminal) return;
-        std::string status = "kineta-pc  ";
-        if (speed == 0)
-            status += "full speed";
-        else if (pacer.fast_forward())
-            status += "fast-forward (F12: back to speed " + speed_text(speed) + ")";
-        else
-            status += "speed " + speed_text(speed) + "  (F12: fast-forward)";
-        terminal->set_status(status + "   Ctrl+C: stop the run");
+        const std::string stop = "   Ctrl+C: stop the run";
+        if (speed == 0) {
+            terminal->set_status("kineta-pc  full speed" + stop, "kineta-pc  full speed" + stop);
+            return;
+        }
+        terminal->set_status(
+            "kineta-pc  speed " + speed_text(speed) + "  (F12: fast-forward)" + stop,
+            "kineta-pc  fast-forward (F12: back to speed " + speed_text(speed) + ")" + stop);
     }
 
     void redraw(const conio::TextPage& page) {
