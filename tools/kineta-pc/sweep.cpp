@@ -3,10 +3,13 @@
 #include "tools/kineta-pc/html_page.h"
 #include "tools/kineta-pc/pc_folder.h"
 #include "tools/kineta-pc/run.h"
+#include "tools/kineta-pc/sweep_copy.h"
 #include "tools/kineta-pc/sweep_plan.h"
 #include "tools/kineta-pc/sweep_results.h"
 
 #include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -19,7 +22,10 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <mutex>
 #include <ostream>
+#include <set>
+#include <system_error>
 #include <thread>
 
 extern char** environ;
@@ -29,66 +35,6 @@ namespace fs = std::filesystem;
 namespace launcher {
 
 namespace {
-
-std::string upper(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-    return text;
-}
-
-// The entry of `folder` named `name` without regard to case, or where a new one goes.
-fs::path entry_in(const fs::path& folder, const std::string& name) {
-    std::error_code error;
-    for (const auto& entry : fs::directory_iterator(folder, error))
-        if (upper(entry.path().filename().string()) == upper(name)) return entry.path();
-    return folder / upper(name);
-}
-
-// A case's file edit applied to its PC copy: the drive folder and directories made as
-// needed, names matched without regard to case as DOS does.
-void apply_edit(const fs::path& pc, const FileEdit& edit) {
-    fs::path at = entry_in(pc, edit.dos_path.substr(0, 1));
-    std::vector<std::string> parts;
-    std::string part;
-    for (const char c : edit.dos_path.substr(3)) {
-        if (c == '\\') {
-            if (!part.empty()) parts.push_back(part);
-            part.clear();
-        } else {
-            part += c;
-        }
-    }
-    if (!part.empty()) parts.push_back(part);
-    if (parts.empty()) throw std::runtime_error(edit.dos_path + ": not a file");
-    if (!edit.text) {
-        for (const std::string& name : parts)
-            at = entry_in(at, name);
-        fs::remove(at);
-        return;
-    }
-    fs::create_directories(at);
-    for (std::size_t i = 0; i + 1 < parts.size(); ++i) {
-        at = entry_in(at, parts[i]);
-        fs::create_directories(at);
-    }
-    at = entry_in(at, parts.back());
-    std::ofstream out(at, std::ios::binary | std::ios::trunc);
-    out << *edit.text;
-    if (!out) throw std::runtime_error("cannot write " + at.string());
-}
-
-void prepare_pc(const SweepCase& c, const fs::path& pc) {
-    if (c.base_is_folder)
-        fs::copy(c.base, pc, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
-    else
-        make_pc_folder(pc, find_template(templates_folder(), c.base));
-    std::ofstream machine(pc / machine_file_name, std::ios::binary | std::ios::trunc);
-    machine << c.machine_toml;
-    if (!machine) throw std::runtime_error("cannot write " + (pc / machine_file_name).string());
-    machine.close();
-    for (const FileEdit& edit : c.files)
-        apply_edit(pc, edit);
-}
 
 // Where each case's files go: its PC copy, and its report, screen and page.
 struct CasePlaces {
@@ -102,6 +48,16 @@ std::string last_line(const fs::path& file) {
     while (std::getline(in, line))
         if (!line.empty()) last = line;
     return last;
+}
+
+// Ctrl+C and SIGTERM stop the sweep; SIGUSR1 tells the main thread the workers are done.
+sigset_t sweep_signals() {
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGINT);
+    sigaddset(&set, SIGTERM);
+    sigaddset(&set, SIGUSR1);
+    return set;
 }
 
 // A child kineta-pc with its output in files of `reports`.
@@ -118,8 +74,18 @@ pid_t spawn(const fs::path& self, const std::vector<std::string>& args, const fs
     const std::string out = (reports / "out.txt").string(), err = (reports / "err.txt").string();
     posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    // The sweep's threads hold these signals blocked; the run must get them as a run does.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t none, ours;
+    sigemptyset(&none);
+    posix_spawnattr_setsigmask(&attributes, &none);
+    ours = sweep_signals();
+    posix_spawnattr_setsigdefault(&attributes, &ours);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
     pid_t pid = 0;
-    const int failed = posix_spawn(&pid, self.c_str(), &actions, nullptr, argv.data(), environ);
+    const int failed = posix_spawn(&pid, self.c_str(), &actions, &attributes, argv.data(), environ);
+    posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     if (failed) throw std::runtime_error("cannot start " + self.string());
     return pid;
@@ -245,108 +211,150 @@ class Progress {
     std::chrono::steady_clock::time_point start_;
 };
 
-volatile std::sig_atomic_t interrupted = 0;
-extern "C" void on_interrupt(int) {
-    interrupted = 1;
-}
-
-// Ctrl+C (or a SIGTERM) during the sweep: no new case starts, the running ones are told
-// and waited for, and the sweep unwinds with the temporary folder removed.
-class InterruptGuard {
-  public:
-    InterruptGuard() {
-        interrupted = 0;
-        struct sigaction action {};
-        action.sa_handler = on_interrupt;
-        sigemptyset(&action.sa_mask);
-        action.sa_flags = 0; // no SA_RESTART: waitpid returns at once with EINTR
-        sigaction(SIGINT, &action, &old_int_);
-        sigaction(SIGTERM, &action, &old_term_);
-    }
-    ~InterruptGuard() {
-        sigaction(SIGINT, &old_int_, nullptr);
-        sigaction(SIGTERM, &old_term_, nullptr);
-    }
-    InterruptGuard(const InterruptGuard&) = delete;
-    InterruptGuard& operator=(const InterruptGuard&) = delete;
-
-  private:
-    struct sigaction old_int_ {};
-    struct sigaction old_term_ {};
-};
-
 struct Swept {
     std::vector<CaseResult> results;
     bool interrupted = false;
 };
 
-Swept run_cases(const std::vector<SweepCase>& cases, const SweepOptions& options,
-                const fs::path& work, const std::optional<fs::path>& reports, std::ostream& err) {
-    const fs::path self = fs::read_symlink("/proc/self/exe");
-    const unsigned jobs =
-        options.jobs ? options.jobs : std::max(1u, std::thread::hardware_concurrency());
-    Swept swept;
-    swept.results.resize(cases.size());
-    std::vector<CasePlaces> places(cases.size());
-    std::map<pid_t, std::size_t> running;
-    std::size_t next = 0, done = 0, failing = 0;
-    const InterruptGuard guard;
-    Progress progress(err, cases.size());
-    progress.update(0, 0);
-    auto finished = [&](std::size_t i, CaseResult result) {
-        swept.results[i] = std::move(result);
-        if (!options.keep) {
-            std::error_code error;
-            fs::remove_all(work / cases[i].name / "pc", error);
-        }
-        ++done;
-        if (swept.results[i].failed()) ++failing;
-        progress.update(done, failing);
-    };
-    bool told = false;
-    while (done < next || (next < cases.size() && !interrupted)) {
-        while (!interrupted && next < cases.size() && running.size() < jobs) {
-            const std::size_t i = next++;
-            const SweepCase& c = cases[i];
-            const fs::path home = options.keep ? *options.keep / c.name : work / c.name;
-            places[i] = {home / "pc", reports ? *reports / c.name : home};
-            try {
-                fs::remove_all(places[i].reports);
-                fs::create_directories(places[i].reports);
-                fs::create_directories(home);
-                prepare_pc(c, places[i].pc);
-                running[spawn(self, child_args(c, places[i]), places[i].reports)] = i;
-            } catch (const std::exception& bad) {
-                finished(i, unrun(c, std::string("could not start: ") + bad.what()));
+// The cases run by `jobs` worker threads, each taking the next case and doing all of it: its
+// copy, its child kineta-pc, its results. The main thread only takes the signals: a Ctrl+C
+// (or SIGTERM) lets no new case start and passes the interrupt on to the running ones.
+class Sweeper {
+  public:
+    Sweeper(const std::vector<SweepCase>& cases, const SweepOptions& options, fs::path work,
+            std::optional<fs::path> reports, std::ostream& err)
+        : cases_(cases), options_(options), work_(std::move(work)), reports_(std::move(reports)),
+          copies_(cases, work_ / ".bases"), self_(fs::read_symlink("/proc/self/exe")),
+          progress_(err, cases.size()), results_(cases.size()) {}
+
+    Swept run() {
+        const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+        const auto jobs = static_cast<std::size_t>(options_.jobs ? options_.jobs : cores);
+        if (cases_.empty()) return {};
+        progress_.update(0, 0);
+        const sigset_t signals = sweep_signals();
+        sigset_t before;
+        pthread_sigmask(SIG_BLOCK, &signals, &before);
+        main_thread_ = pthread_self();
+        std::vector<std::thread> workers;
+        try {
+            for (std::size_t i = 0; i < std::min(jobs, cases_.size()); ++i) {
+                {
+                    const std::lock_guard lock(mutex_);
+                    ++workers_left_;
+                }
+                workers.emplace_back([this] { work(); });
+            }
+        } catch (const std::system_error&) {
+            // Fewer threads than asked for: the ones there are do the work.
+            const std::lock_guard lock(mutex_);
+            if (--workers_left_ == 0 && !workers.empty()) pthread_kill(main_thread_, SIGUSR1);
+            if (workers.empty()) {
+                pthread_sigmask(SIG_SETMASK, &before, nullptr);
+                throw std::runtime_error("cannot start the sweep's threads");
             }
         }
-        if (running.empty()) continue;
-        if (interrupted && !told) {
-            // A Ctrl+C at the terminal reached them too; a signal sent to the sweep alone
-            // did not.
-            for (const auto& [pid, i] : running)
+        for (;;) {
+            int signal = 0;
+            sigwait(&signals, &signal);
+            const std::lock_guard lock(mutex_);
+            if (signal == SIGUSR1) {
+                if (workers_left_ == 0) break;
+                continue;
+            }
+            stopped_ = true;
+            for (const pid_t pid : running_)
                 kill(pid, SIGINT);
-            told = true;
+        }
+        for (std::thread& worker : workers)
+            worker.join();
+        // An interrupt that came after the last case ended still ends the sweep as one.
+        const timespec now{0, 0};
+        while (sigtimedwait(&signals, nullptr, &now) > 0)
+            stopped_ = true;
+        pthread_sigmask(SIG_SETMASK, &before, nullptr);
+        Swept swept;
+        swept.interrupted = stopped_;
+        for (std::size_t i = 0; i < cases_.size(); ++i)
+            if (results_[i]) swept.results.push_back(std::move(*results_[i]));
+        return swept;
+    }
+
+  private:
+    void work() {
+        for (;;) {
+            std::size_t i = 0;
+            {
+                const std::lock_guard lock(mutex_);
+                if (stopped_ || next_ == cases_.size()) break;
+                i = next_++;
+            }
+            CaseResult result = run_case(cases_[i]);
+            const std::lock_guard lock(mutex_);
+            if (result.failed()) ++failing_;
+            results_[i] = std::move(result);
+            progress_.update(++done_, failing_);
+        }
+        const std::lock_guard lock(mutex_);
+        if (--workers_left_ == 0) pthread_kill(main_thread_, SIGUSR1);
+    }
+
+    CaseResult run_case(const SweepCase& c) {
+        const fs::path home = options_.keep ? *options_.keep / c.name : work_ / c.name;
+        const CasePlaces places{home / "pc", reports_ ? *reports_ / c.name : home};
+        CaseResult result;
+        try {
+            fs::remove_all(places.reports);
+            fs::create_directories(places.reports);
+            fs::create_directories(home);
+            copies_.make(c, places.pc);
+            const int status = run_child(c, places);
+            result = status < 0 ? unrun(c, "interrupted before it started")
+                                : collect(c, places, status, reports_.has_value());
+        } catch (const std::exception& bad) {
+            result = unrun(c, std::string("could not run: ") + bad.what());
+        }
+        if (!options_.keep) {
+            std::error_code error;
+            fs::remove_all(places.pc, error);
+        }
+        return result;
+    }
+
+    // The case's kineta-pc run, to its end: its exit status, or -1 when the sweep was
+    // stopped before it could start.
+    int run_child(const SweepCase& c, const CasePlaces& places) {
+        pid_t pid = 0;
+        {
+            // Started and listed at once, so that a stop reaches every child there is.
+            const std::lock_guard lock(mutex_);
+            if (stopped_) return -1;
+            pid = spawn(self_, child_args(c, places), places.reports);
+            running_.insert(pid);
         }
         int status = 0;
-        const pid_t pid = waitpid(-1, &status, 0);
-        if (pid == -1) {
-            if (errno == EINTR) continue;
-            throw std::runtime_error("lost the cases' processes");
+        while (waitpid(pid, &status, 0) == -1 && errno == EINTR) {
         }
-        const auto it = running.find(pid);
-        if (it == running.end()) continue;
-        const std::size_t i = it->second;
-        running.erase(it);
-        const int code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        finished(i, collect(cases[i], places[i], code, reports.has_value()));
+        const std::lock_guard lock(mutex_);
+        running_.erase(pid);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     }
-    if (interrupted) {
-        swept.interrupted = true;
-        swept.results.resize(next); // the cases that had started, all finished
-    }
-    return swept;
-}
+
+    const std::vector<SweepCase>& cases_;
+    const SweepOptions& options_;
+    const fs::path work_;
+    const std::optional<fs::path> reports_;
+    const CaseCopies copies_;
+    const fs::path self_;
+    pthread_t main_thread_{};
+
+    std::mutex mutex_; // guards everything below
+    Progress progress_;
+    std::vector<std::optional<CaseResult>> results_;
+    std::set<pid_t> running_;
+    std::size_t next_ = 0, done_ = 0, failing_ = 0, workers_left_ = 0;
+    bool stopped_ = false;
+};
 
 // Where the reports stay: --keep DIR, else beside the --html or --json file.
 std::optional<fs::path> reports_folder(const SweepOptions& options) {
@@ -399,7 +407,7 @@ int sweep_main(const SweepOptions& options, std::ostream& out, std::ostream& err
     const TemporaryFolder work;
     std::optional<fs::path> reports = reports_folder(options);
     if (reports) reports = fs::absolute(*reports);
-    const Swept swept = run_cases(cases, options, work.path(), reports, err);
+    const Swept swept = Sweeper(cases, options, work.path(), reports, err).run();
     if (swept.interrupted) {
         err << "kineta-pc: sweep interrupted after " << swept.results.size() << " of "
             << cases.size() << " cases\n";

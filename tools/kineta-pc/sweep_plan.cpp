@@ -77,9 +77,27 @@ std::vector<std::string> strings_of(Table& table, std::string_view key) {
     return list;
 }
 
+// 'C:\DIR\FILE.EXT': a drive and plain names, none of them "." or "..", nothing a host
+// path would read as a separator, so that a change stays inside its drive folder.
 bool valid_dos_path(const std::string& path) {
-    return path.size() >= 3 && std::isalpha(static_cast<unsigned char>(path[0])) &&
-           path[1] == ':' && path[2] == '\\';
+    if (path.size() < 4 || !std::isalpha(static_cast<unsigned char>(path[0])) || path[1] != ':' ||
+        path[2] != '\\' || path.back() == '\\')
+        return false;
+    std::string part;
+    for (std::size_t i = 3; i <= path.size(); ++i) {
+        const char c = i < path.size() ? path[i] : '\\';
+        if (c != '\\') {
+            const auto byte = static_cast<unsigned char>(c);
+            if (byte < 0x20 || byte == 0x7F ||
+                std::string_view("/:*?\"<>|").find(c) != std::string_view::npos)
+                return false;
+            part += c;
+            continue;
+        }
+        if (part.empty() || part == "." || part == "..") return false;
+        part.clear();
+    }
+    return true;
 }
 
 Expectations read_expect(Table& table) {

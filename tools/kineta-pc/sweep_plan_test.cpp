@@ -59,6 +59,18 @@ TEST(SweepPlan, ErrorsNameTheirPlace) {
         /* 15 */
         {"[[case]]\nname = \"a\"\ntemplate = \"complete\"\nkeys_file = \"none.keys\"\n", "4:13",
          "none.keys: cannot be read"},
+        /* 16 */
+        {"[[case]]\nname = \"a\"\ntemplate = \"complete\"\n"
+         "files = { 'C:\\..\\..\\HOST.TXT' = \"x\" }\n",
+         "4:33", "is not a DOS path"},
+        /* 17 */
+        {"[[case]]\nname = \"a\"\ntemplate = \"complete\"\n"
+         "files = { 'C:\\DOS/../X' = false }\n",
+         "4:27", "is not a DOS path"},
+        /* 18 */
+        {"[[case]]\nname = \"a\"\ntemplate = \"complete\"\n"
+         "expect = { changed = ['C:\\WINDOWS\\'] }\n",
+         "4:22", "must hold DOS paths"},
     };
     for (std::size_t i = 0; i < std::size(cases); ++i) {
         SCOPED_TRACE(i);
