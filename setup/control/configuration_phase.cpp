@@ -21,10 +21,6 @@ const char cmdname[] = "win.com";
 const char startname[] = "SETUP.EXE";
 const char installname[] = "VDXSETUP.EXE";
 
-// Version 1.20: older drivers lack what the board set needs. Compared signed, so a driver
-// that is not loaded (-1) counts as older.
-constexpr std::int16_t current_driver_version = 0x120;
-
 void BuildDriverParams() {
     newjexdrvparams[0] = '\0';
     if (BoardSetType & BST_NTSC) std::strcat(newjexdrvparams, "NTSC ");

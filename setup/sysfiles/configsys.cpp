@@ -4,8 +4,10 @@
 #include "platform/dos/dos.h"
 #include "setup/control/exits.h"
 #include "setup/control/load.h"
+#include "setup/hardware/driver_check.h"
 #include "setup/hardware/jexdrv_params.h"
 #include "setup/screen/screen.h"
+#include "setup/sysfiles/casse.h"
 #include "setup/sysfiles/chemin.h"
 #include "setup/sysfiles/editeurs.h"
 #include "setup/sysfiles/poschaine.h"
@@ -52,10 +54,6 @@ SETUP_DATA char drivername[20];
 SETUP_DATA char ligne[LONGLIGNE];
 SETUP_DATA int config_found;
 
-char majuscule(char c) {
-    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
 bool ouvre_config() {
     RecupereFichier();
     dos::File* f = dos::fopen("CONFIG.SYS", "rt");
@@ -81,15 +79,6 @@ void modifie_config(const char* startdir, bool recherche) {
     if (sans_jexdrv && sans_kindrv) AddLineToFile("CONFIG.SYS", newline, AJOUTE_A_LA_FIN);
 }
 
-// Makes a typed directory current: the directory on its drive, then the drive. An entry
-// without a drive letter is taken on the current drive.
-bool va_dans(const char* repertoire_tape) {
-    if (dos::chdir(repertoire_tape) != 0) return false;
-    if (repertoire_tape[0] != '\0' && repertoire_tape[1] == ':')
-        return dos::_chdrive(majuscule(repertoire_tape[0]) - 0x40) == 0;
-    return true;
-}
-
 void demande_repertoire(const char* params, const char* startdir) {
     for (;;) {
         UpdateStatus("", 1);
@@ -100,7 +89,7 @@ void demande_repertoire(const char* params, const char* startdir) {
             EffaceEcran();
             continue;
         }
-        if (!va_dans(userdir) || !ouvre_config()) {
+        if (!VaDans(userdir) || !ouvre_config()) {
             AfficheDansCadre(PAS_DE_CONFIG, 4, 4, 7, 1, 40, 21);
             AttendReponse(KEY_OTHER);
             EffaceEcran();
@@ -123,22 +112,16 @@ void InstallJexDrv(const char* params, const char* startdir) {
     std::memset(drivearray, 0, sizeof drivearray);
     config_found = 0;
 
-    const char* valeur = dos::getenv("PATH");
-    std::snprintf(path, sizeof path, "%s", valeur ? valeur : "");
-    const char* reste = path;
-    while ((reste = ElementSuivant(path, reste, win_path, LONGELEMENT)) != nullptr) {
-        RotateCursor(1);
-        if (win_path[0] == '\0') continue;
-        const char lecteur = majuscule(win_path[0]);
+    ParcoursPATH(path, sizeof path, win_path, LONGELEMENT, [&](const char* element) {
+        const char lecteur = majuscule(element[0]);
         const auto indice = static_cast<unsigned char>(lecteur);
-        if (drivearray[indice]) continue;
-        if (lecteur < 'A' || lecteur > 'Z' || dos::_chdrive(lecteur - 0x40) != 0) continue;
-        if (dos::chdir("\\") != 0 || !ouvre_config()) continue;
+        if (drivearray[indice] || !VaSurLecteur(lecteur)) return;
+        if (dos::chdir("\\") != 0 || !ouvre_config()) return;
         std::snprintf(newline, sizeof newline, FORMAT_LIGNE, lecteur, params);
         modifie_config(startdir, true);
         drivearray[indice] = 1;
         ++config_found;
-    }
+    });
     if (config_found == 0) demande_repertoire(params, startdir);
 }
 
@@ -149,7 +132,7 @@ void CreateConfigSysBackup() {
 
 int GetjexDrvParams(char* params, std::int16_t version_jexdrv) {
     std::snprintf(drivername, sizeof drivername, "%s",
-                  version_jexdrv >= 0x120 ? "kindrv.sys" : "jexdrv.sys");
+                  version_jexdrv >= current_driver_version ? "kindrv.sys" : "jexdrv.sys");
     dos::File* f = dos::fopen("CONFIG.SYS", "rt");
     if (!f) return -1;
     while (dos::fgets(ligne, LONGLIGNE, f))

@@ -4,6 +4,8 @@
 #include "platform/dos/dos.h"
 #include "setup/control/load.h"
 #include "setup/screen/screen.h"
+#include "setup/sysfiles/casse.h"
+#include "setup/sysfiles/chemin.h"
 #include "setup/sysfiles/poschaine.h"
 #include "setup/sysfiles/reecriture.h"
 
@@ -22,12 +24,8 @@ SETUP_DATA char nomcopie[255];
 
 // Whole-line comparison without regard to the case of ASCII letters.
 bool memeligne(const char* a, const char* b) {
-    for (; *a && *b; ++a, ++b) {
-        char x = *a, y = *b;
-        if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-        if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-        if (x != y) return false;
-    }
+    for (; *a && *b; ++a, ++b)
+        if (minuscule(*a) != minuscule(*b)) return false;
     return *a == *b;
 }
 
@@ -35,10 +33,7 @@ bool memeligne(const char* a, const char* b) {
 // complete, so a destination is never left half-written (a backup that exists counts as made).
 void nom_copie(const char* dest) {
     std::snprintf(nomcopie, sizeof nomcopie, "%s", dest);
-    char* debut = nomcopie;
-    for (char* p = nomcopie; *p; ++p)
-        if (*p == '\\' || *p == '/' || *p == ':') debut = p + 1;
-    *debut = '\0';
+    nomcopie[DebutDuNom(nomcopie)] = '\0';
     std::strncat(nomcopie, "VDX_COPY.VDX", sizeof nomcopie - std::strlen(nomcopie) - 1);
 }
 

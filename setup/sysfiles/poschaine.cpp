@@ -1,12 +1,10 @@
 #include "setup/sysfiles/poschaine.h"
 
+#include "setup/sysfiles/casse.h"
+
 #include <cstring>
 
 namespace {
-
-char minuscule(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
 
 // The first place in [from, end) that holds `lower` or `upper`, or nullptr.
 const char* first_of(const char* from, const char* end, char lower, char upper) {
@@ -28,7 +26,7 @@ int PosChaine(const char* lpszSource, const char* lpszkey) {
     if (srclen == 0 || keylen > srclen) return -1;
     if (keylen == 0) return 0;
     const char lower = minuscule(lpszkey[0]);
-    const char upper = lower >= 'a' && lower <= 'z' ? static_cast<char>(lower - 'a' + 'A') : lower;
+    const char upper = majuscule(lower);
     const char* end = lpszSource + (srclen - keylen + 1);
     for (const char* p = first_of(lpszSource, end, lower, upper); p;
          p = first_of(p + 1, end, lower, upper)) {

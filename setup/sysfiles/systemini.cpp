@@ -47,9 +47,6 @@ SETUP_DATA char userdir[250];
 SETUP_DATA char source[255];
 SETUP_DATA int windows_found;
 
-char majuscule(char c) {
-    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-}
 bool contient(const char* texte, const char* cle) {
     return PosChaine(texte, cle) != -1;
 }
@@ -107,15 +104,6 @@ void traite_windows(const char* startdir, const char* repertoire_windows) {
     std::snprintf(repertoire, sizeof repertoire, "%s", repertoire_windows);
 }
 
-// A typed directory: the directory on its drive, then the drive. An entry without a drive
-// letter is taken on the current drive.
-bool va_dans(const char* repertoire_tape) {
-    if (dos::chdir(repertoire_tape) != 0) return false;
-    if (repertoire_tape[0] != '\0' && repertoire_tape[1] == ':')
-        return dos::_chdrive(majuscule(repertoire_tape[0]) - 0x40) == 0;
-    return true;
-}
-
 void demande_repertoire(const char* startdir) {
     for (;;) {
         UpdateStatus("", 1);
@@ -126,7 +114,7 @@ void demande_repertoire(const char* startdir) {
             EffaceEcran();
             continue;
         }
-        if (!va_dans(userdir) || !ouvre_system()) {
+        if (!VaDans(userdir) || !ouvre_system()) {
             AfficheDansCadre(PAS_DE_SYSTEM, 4, 4, 7, 1, 40, 21);
             AttendReponse(KEY_OTHER);
             EffaceEcran();
@@ -146,20 +134,12 @@ void demande_repertoire(const char* startdir) {
 int ModifieSYSTEMINI(const char* startdir) {
     RotateCursor(1);
     windows_found = 0;
-    const char* valeur = dos::getenv("PATH");
-    std::snprintf(path, sizeof path, "%s", valeur ? valeur : "");
-    const char* reste = path;
-    while ((reste = ElementSuivant(path, reste, win_path, LONGELEMENT)) != nullptr) {
-        RotateCursor(1);
-        if (win_path[0] == '\0') continue;
-        if (dos::chdir(win_path) != 0) continue;
-        const char lecteur = majuscule(win_path[0]);
-        if (lecteur < 'A' || lecteur > 'Z' || dos::_chdrive(lecteur - 0x40) != 0) continue;
-        if (!ouvre_system()) continue;
+    ParcoursPATH(path, sizeof path, win_path, LONGELEMENT, [&](const char* element) {
+        if (dos::chdir(element) != 0 || !VaSurLecteur(element[0]) || !ouvre_system()) return;
         ++windows_found;
         UpdateStatus("Modifying your SYSTEM.INI file...", 1);
-        traite_windows(startdir, win_path);
-    }
+        traite_windows(startdir, element);
+    });
     if (windows_found == 0) demande_repertoire(startdir);
     return windows_found;
 }
