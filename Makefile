@@ -11,7 +11,7 @@ TYPE     ?= RelWithDebInfo
 CMAKE_FLAGS ?=
 JOBS     ?= $(shell nproc)
 
-.PHONY: all deps test-deps configure build test run sanitize format format-check clean
+.PHONY: all deps test-deps configure build test test-long run sanitize format format-check clean
 
 all: build
 
@@ -41,7 +41,11 @@ build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
 
 test: build test-deps
-	@ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+	@ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS) -LE long
+
+# The long walks: every file operation of an installation struck by each kind of fault.
+test-long: build test-deps
+	@ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS) -L long
 
 # Only what a run needs: the launcher and the modules it puts on the disks, none of the tests.
 # A PC folder named first in ARGS that does not exist yet is made from the default template.

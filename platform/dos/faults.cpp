@@ -1,15 +1,17 @@
 #include "platform/dos/faults.h"
 
+#include "platform/dos/errors.h"
+
 namespace dos {
 
 int dos_error_code(FaultError error) {
     switch (error) {
-    case FaultError::NotFound: return 2;
-    case FaultError::WriteProtected: return 19;
-    case FaultError::IoError: return 31;
-    case FaultError::DiskFull: return 39;
+    case FaultError::NotFound: return errors::file_not_found;
+    case FaultError::WriteProtected: return errors::write_protected;
+    case FaultError::IoError: return errors::general_failure;
+    case FaultError::DiskFull: return errors::disk_full;
     }
-    return 31;
+    return errors::general_failure;
 }
 
 void Faults::fail_at(std::uint64_t n, FaultError error) {

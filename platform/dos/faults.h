@@ -20,9 +20,13 @@
 // was written before stays (the file layer holds writes back only until anything may look at
 // the disk, and a file closed however its program ended hands them on), nothing of the
 // program runs after it, and System::run reports the end "power-cut".
+//
+// Every fault that fires is kept (struck()): which operation, the call, the DOS path it
+// named and the program that made it, for the run's report.
 #pragma once
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace dos {
@@ -42,6 +46,17 @@ struct PowerCut {
     std::uint64_t operation;
 };
 
+// A fault that fired.
+struct StruckOperation {
+    std::uint64_t operation = 0; // its number in the count
+    Operation kind = Operation::Open;
+    std::optional<FaultError> error; // nullopt: the power was cut
+    std::string call;                // "fopen", "fgets", "rename", ...
+    std::string path;                // the full DOS path it named ('C:\CONFIG.SYS'), or ""
+    std::string to;                  // rename: the new name
+    std::string program;             // the running program's full DOS path; "" outside one
+};
+
 class Faults {
   public:
     // Operations counted since this object was made.
@@ -57,6 +72,10 @@ class Faults {
     // Drops every planned fault.
     void clear() { plans_.clear(); }
 
+    // The faults that fired, in order; the file layer adds each as it fires.
+    const std::vector<StruckOperation>& struck() const { return struck_; }
+    void add_struck(StruckOperation struck) { struck_.push_back(std::move(struck)); }
+
     // The file layer calls this at the start of each counted operation: the fault to give,
     // if any. Throws PowerCut when the power goes here.
     std::optional<FaultError> count(Operation kind);
@@ -70,6 +89,7 @@ class Faults {
     std::uint64_t count_ = 0;
     std::uint64_t by_kind_[6] = {};
     std::vector<Plan> plans_;
+    std::vector<StruckOperation> struck_;
 };
 
 } // namespace dos

@@ -160,6 +160,52 @@ TEST_F(Faults, TheRunCountsItsOperationsSoATestCanWalkThem) {
     EXPECT_EQ(read("C/F.TXT"), "one\r\n");
 }
 
+TEST_F(Faults, EachFaultThatFiresIsKeptWithItsCallPathAndProgram) {
+    register_program("t-rewrite", rewrite_main);
+    write("A/REWRITE.EXE", program_stub("t-rewrite"));
+    struct Case {
+        std::uint64_t at;
+        std::optional<FaultError> error; // nullopt: a power cut
+        const char* call;
+        const char* path;
+        const char* to;
+    } cases[] = {
+        {1, FaultError::NotFound, "unlink", "C:\\TMP.TXT", ""},
+        {2, FaultError::WriteProtected, "rename", "C:\\F.TXT", "C:\\TMP.TXT"},
+        {4, std::nullopt, "fopen", "C:\\F.TXT", ""},
+        {6, FaultError::DiskFull, "fputs", "C:\\F.TXT", ""},
+        {9, FaultError::IoError, "fclose", "C:\\TMP.TXT", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.at);
+        std::filesystem::remove(host("C/TMP.TXT"));
+        write("C/F.TXT", "one\r\n");
+        const std::size_t before = dos().faults().struck().size();
+        const std::uint64_t start = dos().faults().operations();
+        if (c.error)
+            dos().faults().fail_at(c.at, *c.error);
+        else
+            dos().faults().power_cut_at(c.at);
+        dos().run("A:\\REWRITE.EXE", {});
+        ASSERT_EQ(dos().faults().struck().size(), before + 1);
+        const StruckOperation& struck = dos().faults().struck().back();
+        EXPECT_EQ(struck.operation, start + c.at);
+        EXPECT_EQ(struck.error, c.error);
+        EXPECT_EQ(struck.call, c.call);
+        EXPECT_EQ(struck.path, c.path);
+        EXPECT_EQ(struck.to, c.to);
+        EXPECT_EQ(struck.program, "A:\\REWRITE.EXE");
+    }
+    // Outside any program, and on a handle: the path it was opened with.
+    dos().faults().fail_at(Operation::Close, 1, FaultError::IoError);
+    const int handle = open("nul", O_RDWR);
+    ASSERT_GE(handle, 0);
+    EXPECT_EQ(close(handle), -1);
+    EXPECT_EQ(dos().faults().struck().back().call, "close");
+    EXPECT_EQ(dos().faults().struck().back().path, "C:\\NUL");
+    EXPECT_EQ(dos().faults().struck().back().program, "");
+}
+
 TEST_F(Faults, PowerCutOutsideAProgramIsAnException) {
     dos().faults().power_cut_at(1);
     EXPECT_THROW(fopen("X.TXT", "w"), PowerCut);

@@ -2,6 +2,8 @@
 #include "platform/bus/machine.h"
 #include "platform/bus/pc.h"
 #include "platform/dos/dos.h"
+#include "platform/dos/errors.h"
+#include "platform/dos/format.h"
 #include "platform/dos/state.h"
 
 #include <cerrno>
@@ -23,8 +25,6 @@ constexpr int read_error = -2;
 constexpr std::size_t read_ahead = 16 * 1024; // host reads; DOS sees bytes one by one
 // Writes reach the host in blocks of this size, or sooner when anything may look at the disk.
 constexpr std::size_t write_behind = 16 * 1024;
-constexpr int invalid_access = 12;
-constexpr int not_same_device = 17;
 
 System::State& st() {
     return current().state();
@@ -52,7 +52,7 @@ bool flush(File& f) {
     f.pending.clear();
     if (!written) {
         f.error = true;
-        st().fail(errno == ENOSPC ? 39 : 29);
+        st().fail(errno == ENOSPC ? errors::disk_full : errors::write_fault);
     }
     return written;
 }
@@ -167,10 +167,10 @@ std::optional<Mode> parse_mode(const char* text) {
 
 int host_error() {
     switch (errno) {
-    case ENOENT: return paths::file_not_found;
-    case ENOSPC: return 39;
-    case EROFS: return 19;
-    default: return paths::access_denied;
+    case ENOENT: return errors::file_not_found;
+    case ENOSPC: return errors::disk_full;
+    case EROFS: return errors::write_protected;
+    default: return errors::access_denied;
     }
 }
 
@@ -188,10 +188,10 @@ File* fopen(const char* path, const char* mode) {
     flush_all();
     const auto m = parse_mode(mode);
     if (!path || !m) {
-        s.fail(invalid_access);
+        s.fail(errors::invalid_access);
         return nullptr;
     }
-    if (s.faulted(Operation::Open)) return nullptr;
+    if (s.faulted("fopen", Operation::Open, nullptr, path)) return nullptr;
     const auto target = s.resolve(path);
     if (!target) return nullptr;
     auto file = std::make_unique<File>();
@@ -205,11 +205,11 @@ File* fopen(const char* path, const char* mode) {
     } else {
         const auto& where = target->where;
         if (where.directory) {
-            s.fail(paths::access_denied);
+            s.fail(errors::access_denied);
             return nullptr;
         }
         if (!where.exists && !(m->flags & O_CREAT)) {
-            s.fail(paths::file_not_found);
+            s.fail(errors::file_not_found);
             return nullptr;
         }
         file->fd = s.open_file(*target, m->flags);
@@ -227,7 +227,7 @@ int fclose(File* file) {
     spend_call();
     if (!valid(file)) return EOF;
     const bool written = flush(*file);
-    const bool failed = s.faulted(Operation::Close, file) || !written;
+    const bool failed = s.faulted("fclose", Operation::Close, file) || !written;
     std::erase_if(s.files, [&](const auto& f) { return f.get() == file; });
     return failed ? EOF : 0;
 }
@@ -236,7 +236,7 @@ char* fgets(char* buffer, int size, File* file) {
     auto& s = st();
     spend_call();
     if (!valid(file) || !buffer || size <= 0) return nullptr;
-    if (s.faulted(Operation::Read, file)) return nullptr;
+    if (s.faulted("fgets", Operation::Read, file)) return nullptr;
     if (!file->readable) {
         file->error = true;
         return nullptr;
@@ -278,7 +278,7 @@ int fputs(const char* text, File* file) {
     auto& s = st();
     spend_call();
     if (!valid(file) || !text) return EOF;
-    if (s.faulted(Operation::Write, file)) return EOF;
+    if (s.faulted("fputs", Operation::Write, file)) return EOF;
     return put(*file, text) ? 0 : EOF;
 }
 
@@ -286,7 +286,7 @@ int fgetc(File* file) {
     auto& s = st();
     spend_call();
     if (!valid(file)) return EOF;
-    if (s.faulted(Operation::Read, file)) return EOF;
+    if (s.faulted("fgetc", Operation::Read, file)) return EOF;
     if (!file->readable) {
         file->error = true;
         return EOF;
@@ -299,7 +299,7 @@ int fputc(int c, File* file) {
     auto& s = st();
     spend_call();
     if (!valid(file)) return EOF;
-    if (s.faulted(Operation::Write, file)) return EOF;
+    if (s.faulted("fputc", Operation::Write, file)) return EOF;
     const char byte = static_cast<char>(c);
     return put(*file, std::string_view(&byte, 1)) ? static_cast<unsigned char>(byte) : EOF;
 }
@@ -308,7 +308,7 @@ std::size_t fread(void* buffer, std::size_t size, std::size_t count, File* file)
     auto& s = st();
     spend_call();
     if (!valid(file) || !buffer) return 0;
-    if (s.faulted(Operation::Read, file)) return 0;
+    if (s.faulted("fread", Operation::Read, file)) return 0;
     if (!file->readable) {
         file->error = true;
         return 0;
@@ -345,7 +345,7 @@ std::size_t fwrite(const void* buffer, std::size_t size, std::size_t count, File
     auto& s = st();
     spend_call();
     if (!valid(file) || !buffer) return 0;
-    if (s.faulted(Operation::Write, file)) return 0;
+    if (s.faulted("fwrite", Operation::Write, file)) return 0;
     if (size == 0 || count == 0) return 0;
     return put(*file, std::string_view(static_cast<const char*>(buffer), size * count)) ? count : 0;
 }
@@ -354,18 +354,13 @@ int fprintf(File* file, const char* format, ...) {
     auto& s = st();
     spend_call();
     if (!valid(file) || !format) return -1;
-    if (s.faulted(Operation::Write, file)) return -1;
+    if (s.faulted("fprintf", Operation::Write, file)) return -1;
     va_list args;
     va_start(args, format);
-    va_list again;
-    va_copy(again, args);
-    const int length = std::vsnprintf(nullptr, 0, format, args);
+    const std::optional<std::string> text = vformat(format, args);
     va_end(args);
-    std::string text(static_cast<std::size_t>(length < 0 ? 0 : length), '\0');
-    std::vsnprintf(text.data(), text.size() + 1, format, again);
-    va_end(again);
-    if (length < 0) return -1;
-    return put(*file, text) ? length : -1;
+    if (!text) return -1;
+    return put(*file, *text) ? static_cast<int>(text->size()) : -1;
 }
 
 int feof(File* file) {
@@ -397,25 +392,25 @@ int rename(const char* from, const char* to) {
     spend_call();
     flush_all();
     if (!from || !to) return -1;
-    if (s.faulted(Operation::Rename)) return -1;
+    if (s.faulted("rename", Operation::Rename, nullptr, from, to)) return -1;
     const auto source = s.resolve(from);
     if (!source) return -1;
     const auto target = s.resolve(to);
     if (!target) return -1;
     if (source->device || target->device) {
-        s.fail(paths::access_denied);
+        s.fail(errors::access_denied);
         return -1;
     }
     if (!source->where.exists) {
-        s.fail(paths::file_not_found);
+        s.fail(errors::file_not_found);
         return -1;
     }
     if (source->dos.drive != target->dos.drive) {
-        s.fail(not_same_device);
+        s.fail(errors::not_same_device);
         return -1;
     }
     if (target->where.exists) {
-        s.fail(paths::access_denied);
+        s.fail(errors::access_denied);
         return -1;
     }
     const auto from_folder = source->drive->parent(source->where.relative);
@@ -435,15 +430,15 @@ int unlink(const char* path) {
     spend_call();
     flush_all();
     if (!path) return -1;
-    if (s.faulted(Operation::Delete)) return -1;
+    if (s.faulted("unlink", Operation::Delete, nullptr, path)) return -1;
     const auto target = s.resolve(path);
     if (!target) return -1;
     if (target->device || target->where.directory) {
-        s.fail(paths::access_denied);
+        s.fail(errors::access_denied);
         return -1;
     }
     if (!target->where.exists) {
-        s.fail(paths::file_not_found);
+        s.fail(errors::file_not_found);
         return -1;
     }
     const auto folder = target->drive->parent(target->where.relative);
@@ -464,7 +459,7 @@ int access(const char* path, int) {
     if (!target) return -1;
     if (target->device) return 0;
     if (!target->where.exists) {
-        s.fail(paths::file_not_found);
+        s.fail(errors::file_not_found);
         return -1;
     }
     return 0;
@@ -480,7 +475,7 @@ int chdir(const char* path) {
     const auto target = s.resolve(path);
     if (!target) return -1;
     if (target->device || !target->where.exists || !target->where.directory) {
-        s.fail(paths::path_not_found);
+        s.fail(errors::path_not_found);
         return -1;
     }
     s.cwd[target->dos.drive] = target->dos.parts;
@@ -493,7 +488,7 @@ int _chdrive(int drive) {
     if (drive < 1 || drive > 26) return -1;
     const char letter = static_cast<char>('A' + drive - 1);
     if (!current().drive_folder(letter)) {
-        s.fail(paths::invalid_drive);
+        s.fail(errors::invalid_drive);
         return -1;
     }
     s.drive = letter;
@@ -521,12 +516,12 @@ int mkdir(const char* path) {
     const auto target = s.resolve(path);
     if (!target) return -1;
     if (target->device || target->where.exists || target->dos.parts.empty()) {
-        s.fail(paths::access_denied);
+        s.fail(errors::access_denied);
         return -1;
     }
     const auto folder = target->drive->parent(target->where.relative);
     if (!folder || ::mkdirat(folder->dir.get(), folder->name.c_str(), 0755) != 0) {
-        s.fail(paths::access_denied);
+        s.fail(errors::access_denied);
         return -1;
     }
     return 0;
@@ -545,14 +540,15 @@ int open(const char* path, int access_mode) {
     spend_call();
     flush_all();
     if (!path || (access_mode & 3) == 3) {
-        s.fail(invalid_access);
+        s.fail(errors::invalid_access);
         return -1;
     }
-    if (s.faulted(Operation::Open)) return -1;
+    if (s.faulted("open", Operation::Open, nullptr, path)) return -1;
     const auto target = s.resolve(path);
     if (!target) return -1;
     System::State::Handle handle;
     handle.owner = s.running().id;
+    handle.path = target->dos.text();
     if (target->device) {
         handle.character = true;
         handle.device = current().find_device(*target->device);
@@ -560,13 +556,13 @@ int open(const char* path, int access_mode) {
             // NUL, CON and the other built-in devices: a handle that takes nothing.
             handle.fd = ::open("/dev/null", O_RDWR | O_CLOEXEC);
             if (handle.fd < 0) {
-                s.fail(paths::access_denied);
+                s.fail(errors::access_denied);
                 return -1;
             }
         }
     } else {
         if (!target->where.exists || target->where.directory) {
-            s.fail(target->where.directory ? paths::access_denied : paths::file_not_found);
+            s.fail(target->where.directory ? errors::access_denied : errors::file_not_found);
             return -1;
         }
         static constexpr int flags[] = {O_RDONLY, O_WRONLY, O_RDWR};
@@ -589,10 +585,10 @@ int close(int handle) {
     spend_call();
     const auto it = s.handles.find(handle);
     if (it == s.handles.end()) {
-        s.fail(6);
+        s.fail(errors::invalid_handle);
         return -1;
     }
-    const bool failed = s.faulted(Operation::Close);
+    const bool failed = s.faulted("close", Operation::Close, nullptr, it->second.path);
     if (it->second.fd >= 0) ::close(it->second.fd);
     s.handles.erase(it);
     return failed ? -1 : 0;

@@ -93,6 +93,19 @@ TEST_F(Files, TextModeWritesLineFeedAsCrLf) {
     EXPECT_EQ(read("C/OUT.TXT"), "[boot]\r\nshell=progman.exe\r\n\r\nx\r\nyn=42\r\n\x1A");
 }
 
+TEST_F(Files, FprintfAndPrintfFormatAlike) {
+    // Longer than any fixed buffer a formatter might use.
+    const std::string long_text(5000, 'x');
+    File* f = fopen("C:\\OUT.BIN", "wb");
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(fprintf(f, "%s|%04X|%-3s|", long_text.c_str(), 0xBEEF, "a"), 5010);
+    EXPECT_EQ(fclose(f), 0);
+    const std::size_t before = dos().console().size();
+    EXPECT_EQ(dos::printf("%s|%04X|%-3s|", long_text.c_str(), 0xBEEF, "a"), 5010);
+    EXPECT_EQ(dos().console().substr(before), read("C/OUT.BIN"));
+    EXPECT_EQ(read("C/OUT.BIN"), long_text + "|BEEF|a  |");
+}
+
 TEST_F(Files, TextRoundTripKeepsEveryByteButTheCtrlZ) {
     const std::string original = "DEVICE=C:\\DOS\\HIMEM.SYS\r\n\r\nFILES=30\r\nlone\rcr\r\n";
     write("C/CONFIG.SYS", original + "\x1A");

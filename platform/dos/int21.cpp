@@ -2,14 +2,15 @@
 // (pc::int86x) rather than through the run-time library: the functions they use.
 #include "platform/bus/machine.h"
 #include "platform/dos/dos.h"
+#include "platform/dos/errors.h"
 #include "platform/dos/state.h"
 
 namespace dos {
 
 namespace {
 
-constexpr int invalid_function = 1;
-constexpr int invalid_handle = 6;
+using errors::invalid_function;
+using errors::invalid_handle;
 
 void fail(pc::REGS& regs, int code) {
     regs.x.ax = static_cast<std::uint16_t>(code);

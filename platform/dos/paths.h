@@ -5,6 +5,7 @@
 // folder (beneath.h). Nothing a DOS path holds reaches outside its drive's folder.
 #pragma once
 #include "platform/dos/beneath.h"
+#include "platform/dos/errors.h"
 #include "platform/dos/text.h"
 #include <filesystem>
 #include <functional>
@@ -17,10 +18,10 @@
 namespace dos::paths {
 
 // DOS error codes the path layer gives.
-inline constexpr int file_not_found = 2;
-inline constexpr int path_not_found = 3;
-inline constexpr int access_denied = 5;
-inline constexpr int invalid_drive = 15;
+using errors::access_denied;
+using errors::file_not_found;
+using errors::invalid_drive;
+using errors::path_not_found;
 
 // An absolute DOS path: drive letter (upper case) and its components (upper case).
 struct DosPath {

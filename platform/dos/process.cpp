@@ -2,6 +2,8 @@
 #include "platform/bus/machine.h"
 #include "platform/bus/restart.h"
 #include "platform/dos/dos.h"
+#include "platform/dos/errors.h"
+#include "platform/dos/format.h"
 #include "platform/dos/state.h"
 #include "platform/dos/stub.h"
 
@@ -21,8 +23,8 @@ namespace {
 constexpr std::uint16_t first_program_segment = 0x0800;
 constexpr std::uint16_t data_paragraphs = 0x1000; // 64 KB: PSP, data and stack
 constexpr std::uint32_t psp_bytes = 0x100;
-constexpr int not_enough_memory = 8;
-constexpr int bad_format = 11;
+using errors::bad_format;
+using errors::not_enough_memory;
 
 System::State& st() {
     return current().state();
@@ -164,6 +166,7 @@ std::optional<int> System::State::execute(const Program& program, const std::str
     const int id = next_process_id++;
     processes.push_back({id, psp, static_cast<std::uint16_t>(heap_start + paragraphs),
                          FarHeap(heap_start, paragraphs)});
+    processes.back().program = argv0;
 
     pc::Machine& machine = sys.machine_;
     const std::uint16_t parent_segment = machine.program_segment();
@@ -328,19 +331,11 @@ int printf(const char* format, ...) {
     if (!format) return -1;
     va_list args;
     va_start(args, format);
-    va_list again;
-    va_copy(again, args);
-    const int length = std::vsnprintf(nullptr, 0, format, args);
+    const std::optional<std::string> text = vformat(format, args);
     va_end(args);
-    if (length < 0) {
-        va_end(again);
-        return -1;
-    }
-    std::string text(static_cast<std::size_t>(length), '\0');
-    std::vsnprintf(text.data(), text.size() + 1, format, again);
-    va_end(again);
-    current().write_console(text);
-    return length;
+    if (!text) return -1;
+    current().write_console(*text);
+    return static_cast<int>(text->size());
 }
 
 int puts_stdout(std::string_view text) {

@@ -42,6 +42,7 @@ struct System::State {
 
     struct Handle {
         int owner = 0;
+        std::string path;                  // full DOS path, or the device's name
         CharacterDevice* device = nullptr; // a loaded device
         int fd = -1;                       // a disk file, or NUL and the other built-in devices
         bool character = false;            // a character device, loaded or built in
@@ -52,6 +53,7 @@ struct System::State {
         std::uint16_t end = 0; // first segment above its heap
         FarHeap heap;
         std::uint32_t stack_pointer = 0x10000; // offset in the PSP's segment; grows down
+        std::string program{};                 // argv[0]; "" for calls outside any program
     };
 
     System& sys;
@@ -89,8 +91,10 @@ struct System::State {
 
     // ---- errors and faults ----
     void fail(int code) { sys.last_error_ = code; }
-    // Counts the operation; true when it is to fail (then the error is recorded).
-    bool faulted(Operation kind, File* file = nullptr);
+    // Counts the operation `call` makes; true when it is to fail (then the error is recorded).
+    // `path` (as the program gave it) and `to` name what it works on when it has no File.
+    bool faulted(const char* call, Operation kind, File* file, std::string_view path = {},
+                 std::string_view to = {});
 
     // ---- files and handles ----
     File* find(File* file) const;

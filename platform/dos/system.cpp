@@ -217,9 +217,33 @@ int System::State::open_file(const Target& target, int flags, mode_t mode) {
     return fd.release();
 }
 
-bool System::State::faulted(Operation kind, File* file) {
-    const auto error = sys.faults_.count(kind);
+bool System::State::faulted(const char* call, Operation kind, File* file, std::string_view path,
+                            std::string_view to) {
+    // What the fault struck is worked out only when one fires: counting stays cheap.
+    const auto struck = [&](std::optional<FaultError> error) {
+        const auto full = [&](std::string_view given) {
+            const auto dos = given.empty() ? std::nullopt : absolute(given);
+            return dos ? dos->text() : std::string(given);
+        };
+        StruckOperation record;
+        record.operation = sys.faults_.operations();
+        record.kind = kind;
+        record.error = error;
+        record.call = call;
+        record.path = file ? file->path : full(path);
+        record.to = full(to);
+        record.program = running().program;
+        sys.faults_.add_struck(std::move(record));
+    };
+    std::optional<FaultError> error;
+    try {
+        error = sys.faults_.count(kind);
+    } catch (const PowerCut&) {
+        struck(std::nullopt);
+        throw;
+    }
     if (!error) return false;
+    struck(error);
     fail(dos_error_code(*error));
     if (file) file->error = true;
     return true;

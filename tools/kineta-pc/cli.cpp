@@ -196,6 +196,10 @@ int launcher_main(int argc, const char* const* argv, std::ostream& out, std::ost
     run->add_option("--record-keys", options.record_keys,
                     "write the keys typed here as a key script (for --keys-file)")
         ->type_name("FILE");
+    run->add_option("--fault", options.fault,
+                    "KIND@N: the Nth file operation of the run fails (not-found, "
+                    "write-protected, io-error, disk-full) or the power goes there (power-cut)")
+        ->type_name("KIND@N");
     run->add_flag("--quiet", options.quiet,
                   "no summary of the run on standard error (the report still has it)");
 

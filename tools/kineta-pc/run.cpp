@@ -9,6 +9,7 @@
 #include "platform/dos/system.h"
 #include "tools/kineta-pc/boot_screen.h"
 #include "tools/kineta-pc/disk_changes.h"
+#include "tools/kineta-pc/fault_option.h"
 #include "tools/kineta-pc/folder_files.h"
 #include "tools/kineta-pc/front_end.h"
 #include "tools/kineta-pc/html_page.h"
@@ -285,6 +286,14 @@ int run_pc(const RunOptions& options, std::ostream& out, std::ostream& err) {
     const MachineFile file = read_machine_file(options.folder / machine_file_name);
     const std::set<std::string> traced = device_list(options.trace_devices);
     check_destinations(options);
+    std::optional<FaultPlan> fault;
+    if (options.fault) {
+        fault = parse_fault(*options.fault);
+        if (!fault)
+            throw InputError("--fault " + *options.fault +
+                             ": not a fault (KIND@N: KIND power-cut, not-found, write-protected, "
+                             "io-error or disk-full; N the file operation, from 1)");
+    }
     FrontEndOptions front_options = front_end_options(options, keys);
     if (options.screenshot || options.frames) conio::console_font(); // a missing font stops here
     check_folder(options.frames, "--frames");
@@ -312,6 +321,8 @@ int run_pc(const RunOptions& options, std::ostream& out, std::ostream& err) {
     const DiskSnapshot at_start = DiskSnapshot::take(options.folder);
     DiskSnapshot latest = at_start;
     int status = exit_normal;
+    // Counted from the first boot on: the launcher's own refresh of A: is no DOS call.
+    if (fault) plan_fault(system.faults(), *fault);
     // Why the run stopped is the summary's first line; without the summary, a line of its own.
     std::ostringstream said_by_summary;
     std::ostream& stops = options.quiet ? err : said_by_summary;
@@ -347,11 +358,14 @@ int run_pc(const RunOptions& options, std::ostream& out, std::ostream& err) {
         summarize(summary, machine_facts(machine), options.folder, written_outputs(options));
     if (options.report || options.html) {
         nlohmann::ordered_json report = report_json(summary, &context);
+        if (fault) report["fault"] = fault_json(*fault, system.faults());
         report["summary"] = summary_json(facts);
         if (options.report) write_file(*options.report, report.dump(2) + "\n", "report");
         if (options.html) write_file(*options.html, html_page(report), "HTML report");
     }
     write_pictures(options, summary, vga);
+    if (fault && !options.quiet)
+        err << "kineta-pc: " << fault_text(*fault, system.faults()) << "\n";
     if (!options.quiet) err << summary_text(facts);
     return status;
 }

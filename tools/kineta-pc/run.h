@@ -46,6 +46,7 @@ struct RunOptions {
     std::optional<std::filesystem::path> record;      // the terminal view, asciicast v2
     std::optional<std::filesystem::path> record_keys; // the keys, as a key script
     WallClock* wall = nullptr;                        // tests pace on their own clock
+    std::optional<std::string> fault;                 // KIND@N (fault_option.h)
 };
 
 // Throws InputError naming the first destination the run could not write: the drive folders
