@@ -20,6 +20,8 @@ struct Hostile {
     std::function<void(const fs::path& pc, const fs::path& outside)> plant;
     int status;          // 0: the run goes on without touching anything outside
     const char* message; // what the one line on stderr says, when the run stops
+    // What the run left in the PC folder, when it went on.
+    std::function<void(const fs::path& pc)> check = nullptr;
 };
 
 void fifo(const fs::path& path) {
@@ -91,6 +93,44 @@ const Hostile hostile[] = {
          write_file(pc / "nvram", "not a folder");
      },
      2, "nvram: is a file, not a folder"},
+    {"machine.toml is a link out",
+     [](const fs::path& pc, const fs::path& outside) {
+         fs::rename(pc / "machine.toml", outside / "machine.toml");
+         link(outside / "machine.toml", pc / "machine.toml");
+     },
+     2, "machine.toml: is a link that leads out of the PC folder"},
+    {"machine.toml is a pipe",
+     [](const fs::path& pc, const fs::path&) { fifo(pc / "machine.toml"); }, 2,
+     "machine.toml: is not a regular file"},
+    {"machine.toml is endless",
+     [](const fs::path& pc, const fs::path&) {
+         write_file(pc / "machine.toml", std::string((1 << 20) + 1, '#'));
+     },
+     2, "machine.toml: holds 1048577 bytes, more than the 1048576 it can hold"},
+    // Links that stay inside the PC folder are followed to read; what the launcher writes
+    // replaces the link with a file of its own and leaves what it named alone.
+    {"SETUP.EXE is a link inside A:",
+     [](const fs::path& pc, const fs::path&) {
+         write_file(pc / "A" / "OLD.EXE", "old");
+         link("OLD.EXE", pc / "A" / "SETUP.EXE");
+     },
+     0, nullptr,
+     [](const fs::path& pc) {
+         EXPECT_FALSE(fs::is_symlink(pc / "A" / "SETUP.EXE"));
+         EXPECT_TRUE(has(read_file(pc / "A" / "SETUP.EXE"), "setup"));
+         EXPECT_EQ(read_file(pc / "A" / "OLD.EXE"), "old");
+     }},
+    {"the EEPROM image is a link inside nvram/",
+     [](const fs::path& pc, const fs::path&) {
+         write_file(pc / "nvram" / "saved.bin", std::string(128, '\xFF'));
+         link("saved.bin", pc / "nvram" / "switcher-eeprom.bin");
+     },
+     0, nullptr,
+     [](const fs::path& pc) {
+         EXPECT_FALSE(fs::is_symlink(pc / "nvram" / "switcher-eeprom.bin"));
+         EXPECT_EQ(nvram_words(pc), std::vector<std::uint16_t>(64, 0xFFFF));
+         EXPECT_EQ(read_file(pc / "nvram" / "saved.bin"), std::string(128, '\xFF'));
+     }},
     {"a drive folder is a file",
      [](const fs::path& pc, const fs::path&) { write_file(pc / "D", "not a folder"); }, 2,
      "D: is a file, not a folder"},
@@ -111,6 +151,7 @@ TEST(HostSafety, HostileEntriesNeverReachTheHost) {
         const Result result = kineta_pc({"run", pc.string(), "--once", "--", "/?"}, dir.path());
         EXPECT_EQ(result.status, c.status) << result.err;
         EXPECT_EQ(tree_listing(outside), outside_before) << "nothing outside is touched";
+        if (c.check) c.check(pc);
         if (c.message) {
             EXPECT_TRUE(has(result.err, c.message)) << result.err;
             EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;

@@ -1,5 +1,8 @@
 #include "tools/kineta-pc/machine_file.h"
 
+#include "tools/kineta-pc/folder_files.h"
+#include "tools/kineta-pc/pc_folder.h"
+
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -273,6 +276,17 @@ MachineFile parse_machine_file(std::string_view text, const std::string& file_na
     }
     root.check_all_taken();
     return file;
+}
+
+MachineFile read_pc_machine_file(const std::filesystem::path& folder) {
+    // Far more than any machine file needs, and little enough to hold.
+    constexpr std::uintmax_t max_size = 1 << 20;
+    const auto text = read_folder_file(folder, machine_file_name, max_size);
+    const std::string shown = (folder / machine_file_name).string();
+    if (!text)
+        throw InputError(folder.string() + ": not a PC folder (it has no " +
+                         std::string(machine_file_name) + ")");
+    return parse_machine_file(*text, shown);
 }
 
 MachineFile read_machine_file(const std::filesystem::path& path) {

@@ -159,6 +159,9 @@ struct MachineFile {
 
 // Reads a machine file; throws MachineFileError. `handlers` defaults to table_handlers().
 MachineFile read_machine_file(const std::filesystem::path& file);
+// The machine file of a PC folder, read beneath it (folder_files.h): a link out of the folder,
+// a pipe, a device or a file of more than 1 MiB in its place throws FolderFileError.
+MachineFile read_pc_machine_file(const std::filesystem::path& pc_folder);
 MachineFile parse_machine_file(std::string_view text, const std::string& file_name,
                                std::span<const TableHandler> handlers = table_handlers());
 

@@ -193,7 +193,8 @@ void copy_template(const fs::path& folder, const fs::path& target, int depth) {
 void require_pc_folder(const fs::path& folder) {
     std::error_code error;
     if (!fs::is_directory(folder, error)) throw InputError(folder.string() + ": no such PC folder");
-    if (!fs::is_regular_file(folder / machine_file_name, error))
+    // Whatever stands there is looked at when it is read (read_pc_machine_file).
+    if (!fs::exists(fs::symlink_status(folder / machine_file_name, error)))
         throw InputError(folder.string() + ": not a PC folder (it has no " +
                          std::string(machine_file_name) + ")");
 }

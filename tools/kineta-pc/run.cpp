@@ -283,7 +283,7 @@ int run_pc(const RunOptions& options, std::ostream& out, std::ostream& err) {
     // Everything is read and checked before the PC folder is touched.
     require_pc_folder(options.folder);
     const auto keys = read_keys(options);
-    const MachineFile file = read_machine_file(options.folder / machine_file_name);
+    const MachineFile file = read_pc_machine_file(options.folder);
     const std::set<std::string> traced = device_list(options.trace_devices);
     check_destinations(options);
     std::optional<FaultPlan> fault;
