@@ -8,6 +8,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <fstream>
 #include <poll.h>
 #include <pty.h>
 #include <sys/wait.h>
@@ -70,6 +71,20 @@ class TerminalRun {
         seen_ = std::max(seen_, output_.find(what) + what.size());
         return true;
     }
+    void signal(int number) { kill(child_, number); }
+    // Waits until the program has a handler for signal `number` (Linux's /proc tells).
+    bool catches(int number, int seconds = 20) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+        while (std::chrono::steady_clock::now() < deadline) {
+            std::ifstream status("/proc/" + std::to_string(child_) + "/status");
+            for (std::string line; std::getline(status, line);)
+                if (line.starts_with("SigCgt:") &&
+                    (std::stoull(line.substr(7), nullptr, 16) >> (number - 1) & 1))
+                    return true;
+            read_some(20);
+        }
+        return false;
+    }
     void type(const std::string& bytes) {
         ASSERT_EQ(write(master_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
     }
@@ -119,6 +134,22 @@ TEST(TerminalScenario, CtrlCInterruptsTheRunWithStatus130) {
     const auto report = read_json(dir / "r.json");
     EXPECT_EQ(report["runs"].back()["end"], "no-keys") << "the keyboard ended there";
     EXPECT_EQ(report["summary"]["outcome"], "interrupted");
+}
+
+TEST(TerminalScenario, SigintInterruptsAScriptedRunWithStatus130) {
+    TempDir dir;
+    const auto pc = new_pc(dir, "pc");
+    // Paced slowly, so the signal comes while the PC boots.
+    TerminalRun run({"run", pc.string(), "--keys", "Up Enter Enter n Enter n Enter", "--speed",
+                     "0.01", "--report", (dir / "r.json").string()},
+                    dir.path(), "xterm-256color");
+    ASSERT_TRUE(run.catches(SIGINT)) << "the launcher takes the signal while the PC runs";
+    run.signal(SIGINT);
+    EXPECT_EQ(run.wait_exit(), 130) << run.output();
+    EXPECT_TRUE(has(run.output(), "kineta-pc: interrupted")) << run.output();
+    const auto report = read_json(dir / "r.json");
+    EXPECT_EQ(report["summary"]["outcome"], "interrupted");
+    EXPECT_EQ(report["runs"].size(), 1u) << "stopped in the first boot";
 }
 
 TEST(TerminalScenario, F12FastForwardsAPacedRun) {
