@@ -7,13 +7,13 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
-#include <sstream>
-#include <set>
-#include <regex>
 #include <cstdlib>
 #include <fstream>
 #include <poll.h>
 #include <pty.h>
+#include <regex>
+#include <set>
+#include <sstream>
 #include <sys/wait.h>
 #include <unistd.h>
 
