@@ -205,6 +205,31 @@ expect = { outcome = "cancelled", ports = [], boots = 2 }
     EXPECT_EQ(merged.out, r.out);
 }
 
+// A base folder whose WINDOWS is a link out of the PC folder: the case's change to a file in
+// it is refused, and the folder the link points to is left alone.
+TEST(SweepScenario, AChangeThroughALinkInTheBaseIsRefused) {
+    PlanFolder folder(R"(
+[[case]]
+name = "linked"
+folder = "base-pc"
+files = { 'C:\WINDOWS\WIN.INI' = "[windows]\n" }
+)");
+    const fs::path outside = folder.dir / "outside";
+    fs::create_directories(outside);
+    write_file(outside / "WIN.INI", "kept\n");
+    fs::path windows;
+    for (const auto& entry : fs::directory_iterator(folder.base / "C"))
+        if (entry.path().filename() == "WINDOWS") windows = entry.path();
+    ASSERT_FALSE(windows.empty());
+    fs::remove_all(windows);
+    fs::create_directory_symlink(outside, windows);
+    const Result r = kineta_pc({"sweep", folder.plan.string()}, folder.dir.path());
+    EXPECT_EQ(r.status, 1) << r.out << r.err;
+    EXPECT_TRUE(has(r.out, "case 'linked': did not run: could not run: ")) << r.out;
+    EXPECT_TRUE(has(r.out, "WINDOWS: is a link\n")) << r.out;
+    EXPECT_EQ(read_file(outside / "WIN.INI"), "kept\n");
+}
+
 TEST(SweepScenario, ABadPlanRunsNothing) {
     PlanFolder folder("[[case]]\nname = \"a\"\ntemplate = \"complete\"\n"
                       "machine = { graphics = { kind = 70000 } }\n");
