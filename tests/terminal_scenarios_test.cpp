@@ -11,6 +11,9 @@
 #include <fstream>
 #include <poll.h>
 #include <pty.h>
+#include <regex>
+#include <set>
+#include <sstream>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -173,6 +176,34 @@ TEST(TerminalScenario, TheInstallationScreenFitsAnEightyByTwentyFourTerminal) {
     TerminalRun run({"run", pc.string(), "--speed", "max"}, dir.path(), "xterm-256color", 24, 80);
     ASSERT_TRUE(run.wait_for("What type of Vendax KINETA")) << run.output();
     EXPECT_FALSE(has(run.output(), "needs 80 x 24")) << "no request for a bigger terminal";
+    // The frame's bottom corners, on the 24th row, are in view.
+    EXPECT_TRUE(run.has_come("\u255A")) << run.output();
+    EXPECT_TRUE(run.has_come("\u255D")) << run.output();
+    run.type("\x03");
+    EXPECT_EQ(run.wait_exit(), 130);
+}
+
+TEST(TerminalScenario, ATerminalWithoutColoursShowsTheScreenPlain) {
+    TempDir dir;
+    const auto pc = new_pc(dir, "pc");
+    TerminalRun run({"run", pc.string(), "--speed", "max"}, dir.path(), "vt100", 24, 80);
+    ASSERT_TRUE(run.wait_for("What type of Vendax KINETA")) << run.output();
+    EXPECT_TRUE(run.wait_for("PAL CCIR")) << "the whole prompt";
+    // No colour in any SGR sequence (vt100 has none); coloured backgrounds in reverse video.
+    const std::regex sgr("\x1b\\[([0-9;]*)m");
+    std::set<int> parameters;
+    const std::string& shown = run.output();
+    for (auto it = std::sregex_iterator(shown.begin(), shown.end(), sgr);
+         it != std::sregex_iterator(); ++it) {
+        std::istringstream list((*it)[1].str());
+        for (std::string number; std::getline(list, number, ';');)
+            if (!number.empty()) parameters.insert(std::stoi(number));
+    }
+    for (const int p : parameters) {
+        SCOPED_TRACE(p);
+        EXPECT_FALSE((p >= 30 && p <= 49) || (p >= 90 && p <= 107)) << "a colour";
+    }
+    EXPECT_TRUE(parameters.contains(7)) << "reverse video";
     run.type("\x03");
     EXPECT_EQ(run.wait_exit(), 130);
 }
