@@ -48,6 +48,24 @@ function(kineta_fuzz name source seeds)
   endif()
 endfunction()
 
+# kineta_debug_tests(DIR): the test programs made under DIR built for debugging (-Og) in the
+# optimised build types. A test file is mostly GoogleTest's macros, which -O2 takes half as long
+# again to compile, for nothing: what the tests exercise is in the libraries, built -O2.
+function(kineta_debug_tests dir)
+  get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+  foreach(sub IN LISTS subdirs)
+    kineta_debug_tests(${sub})
+  endforeach()
+  get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+  foreach(target IN LISTS targets)
+    get_target_property(type ${target} TYPE)
+    get_target_property(libs ${target} LINK_LIBRARIES)
+    if(type STREQUAL "EXECUTABLE" AND libs MATCHES "GTest::")
+      target_compile_options(${target} PRIVATE $<$<NOT:$<CONFIG:Debug>>:-Og>)
+    endif()
+  endforeach()
+endfunction()
+
 # kineta_platform_folder(NAME [DEPENDS LIB...] [TEST_DEPENDS LIB...]): the calling folder of
 # platform/ as the static library kineta_NAME (its non-test sources), linked with the libraries
 # it uses, and its tests as platform_NAME_tests, linked with the library and what the tests

@@ -1,6 +1,7 @@
 # Fails when setup's library holds writable static data outside SETUP_DATA's section
 # (setup/control/load.h): such a variable would keep its value from one start of the
-# program to the next. Run as: cmake -DOBJDUMP=... -DLIBRARY=... -P data_check.cmake
+# program to the next (AddressSanitizer's one-definition markers are its own, not setup's).
+# Run as: cmake -DOBJDUMP=... -DLIBRARY=... -P data_check.cmake
 execute_process(COMMAND ${OBJDUMP} -t ${LIBRARY} OUTPUT_VARIABLE table RESULT_VARIABLE failed)
 if(failed)
   message(FATAL_ERROR "${OBJDUMP} could not read ${LIBRARY}")
@@ -16,7 +17,8 @@ foreach(line IN LISTS lines)
     if(section STREQUAL "kineta_setup_data")
       math(EXPR inside "${inside} + 1")
     elseif(section MATCHES "^\\.(bss|data)" AND NOT section MATCHES "^\\.data\\.rel\\.ro"
-           AND NOT name MATCHES "DW\\.ref\\.__gxx_personality_v0")
+           AND NOT name MATCHES "DW\\.ref\\.__gxx_personality_v0"
+           AND NOT name MATCHES "^__odr_asan")
       list(APPEND outside "${name} (${section})")
     endif()
   endif()

@@ -118,11 +118,19 @@ TEST_F(ColorBarScreenTest, TheMarkersFollowTheFocus) {
         script("SELECTCOLORBAR")(caller_window(), nullptr, numbers.data());
         EXPECT_EQ(numbers.value(0), c.result);
         EXPECT_EQ(watch->seen, c.seen);
-        ASSERT_FALSE(watch->hints.empty());
-        EXPECT_NE(watch->hints.front().find("Space=check"), std::string::npos)
-            << watch->hints.front();
-        EXPECT_EQ(watch->hints.front().find("Esc="), std::string::npos)
-            << "the dialog has no cancel";
+        // The keys line says what the keys do where the focus stands: Ok is the only tab stop
+        // and a group of its own, so from there nothing moves; from a radio button Tab goes to
+        // Ok, the arrows to the other one, and Space checks it.
+        ASSERT_EQ(watch->hints.size(), watch->seen.size());
+        for (std::size_t k = 0; k < watch->hints.size(); ++k) {
+            SCOPED_TRACE(k);
+            const std::string& hint = watch->hints[k];
+            const bool on_radio = watch->seen[k].size() == 2;
+            EXPECT_EQ(hint.find("Space=check") != std::string::npos, on_radio) << hint;
+            EXPECT_EQ(hint.find("Tab/arrows=move") != std::string::npos, on_radio) << hint;
+            EXPECT_NE(hint.find("Enter=press"), std::string::npos) << hint;
+            EXPECT_EQ(hint.find("Esc="), std::string::npos) << "the dialog has no cancel";
+        }
     }
 }
 

@@ -22,6 +22,8 @@ TEST(BadInput, CommandLineAndKeyErrorsLeaveThePcFolderUntouched) {
     const auto pc = new_pc(dir, "pc");
     const std::string bad_keys = fixture("keys/bad-token.keys").string();
     const std::string report = (dir / "report.json").string();
+    const fs::path control_keys = dir / "control.keys";
+    write_file(control_keys, "# a key file with a DEL in it\nDown\x7F Enter\n");
     struct Case {
         std::vector<std::string> args;
         std::vector<std::string> message;
@@ -47,6 +49,12 @@ TEST(BadInput, CommandLineAndKeyErrorsLeaveThePcFolderUntouched) {
         /* 11 */ {{"new", pc.string()}, {pc.string(), "not empty"}},
         /* 12 */
         {{"new", (dir / "other").string(), "--template", "nosuch"}, {"nosuch", "complete"}},
+        /* 13: a control character is named by its code, never written to the terminal */
+        {{"run", pc.string(), "--keys", "Enter \x1B[A"},
+         {"--keys: line 1, column 7: control character", "'\\x1B'"}},
+        /* 14 */
+        {{"run", pc.string(), "--keys-file", control_keys.string()},
+         {"control.keys: line 2, column 5: control character", "'\\x7F'"}},
     };
     const auto before = tree_listing(dir.path());
     for (std::size_t i = 0; i < cases.size(); ++i) {

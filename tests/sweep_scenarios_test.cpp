@@ -5,10 +5,15 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <sstream>
+#include <thread>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace scenario {
@@ -205,6 +210,31 @@ expect = { outcome = "cancelled", ports = [], boots = 2 }
     EXPECT_EQ(merged.out, r.out);
 }
 
+// A base folder whose WINDOWS is a link out of the PC folder: the case's change to a file in
+// it is refused, and the folder the link points to is left alone.
+TEST(SweepScenario, AChangeThroughALinkInTheBaseIsRefused) {
+    PlanFolder folder(R"(
+[[case]]
+name = "linked"
+folder = "base-pc"
+files = { 'C:\WINDOWS\WIN.INI' = "[windows]\n" }
+)");
+    const fs::path outside = folder.dir / "outside";
+    fs::create_directories(outside);
+    write_file(outside / "WIN.INI", "kept\n");
+    fs::path windows;
+    for (const auto& entry : fs::directory_iterator(folder.base / "C"))
+        if (entry.path().filename() == "WINDOWS") windows = entry.path();
+    ASSERT_FALSE(windows.empty());
+    fs::remove_all(windows);
+    fs::create_directory_symlink(outside, windows);
+    const Result r = kineta_pc({"sweep", folder.plan.string()}, folder.dir.path());
+    EXPECT_EQ(r.status, 1) << r.out << r.err;
+    EXPECT_TRUE(has(r.out, "case 'linked': did not run: could not run: ")) << r.out;
+    EXPECT_TRUE(has(r.out, "WINDOWS: is a link\n")) << r.out;
+    EXPECT_EQ(read_file(outside / "WIN.INI"), "kept\n");
+}
+
 TEST(SweepScenario, ABadPlanRunsNothing) {
     PlanFolder folder("[[case]]\nname = \"a\"\ntemplate = \"complete\"\n"
                       "machine = { graphics = { kind = 70000 } }\n");
@@ -267,6 +297,69 @@ document.body.appendChild(out);
         EXPECT_TRUE(has(read_file(target), "<!DOCTYPE html>")) << "the case's own page";
     }
     EXPECT_EQ(listed, small_plan_cases);
+}
+
+// Ctrl+C in the middle of a sweep of a hundred cases run one at a time: the sweep ends with
+// status 130, no case starts after it, the running one ends, and the temporary copies go.
+TEST(SweepScenario, AnInterruptStopsTheSweepAndLeavesNothingBehind) {
+    std::string plan = "[defaults]\ntemplate = \"complete\"\nkeys = \"Enter Enter n Enter n "
+                       "Enter\"\n[[case]]\nname = \"many\"\n";
+    for (const char* axis : {"a", "b"}) {
+        plan += "[[case.axis]]\nname = \"" + std::string(axis) + "\"\n";
+        for (int value = 0; value < 10; ++value)
+            plan += "[[case.axis.value]]\nname = \"" + std::to_string(value) + "\"\n";
+    }
+    PlanFolder folder(plan);
+    const fs::path temporary = folder.dir / "tmp";
+    fs::create_directories(temporary);
+    const std::string tmpdir = "TMPDIR=" + temporary.string();
+    const std::string out = (folder.dir / "out.txt").string();
+    const std::string err = (folder.dir / "err.txt").string();
+    const std::string plan_file = folder.plan.string(), kept = (folder.dir / "kept").string();
+    const pid_t sweep = fork();
+    ASSERT_GE(sweep, 0);
+    if (sweep == 0) {
+        const int in = ::open("/dev/null", O_RDONLY);
+        const int o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const int e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (in < 0 || o < 0 || e < 0 || dup2(in, 0) < 0 || dup2(o, 1) < 0 || dup2(e, 2) < 0)
+            _exit(127);
+        char* const env[] = {const_cast<char*>(tmpdir.c_str()), nullptr};
+        const char* const argv[] = {KINETA_PC, "sweep",  plan_file.c_str(), "--jobs",
+                                    "1",       "--keep", kept.c_str(),      nullptr};
+        execve(KINETA_PC, const_cast<char* const*>(argv), env);
+        _exit(127);
+    }
+    // The interrupt once the second case has started: the first has ended by then.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    int status = 0;
+    bool ended = false;
+    while (!fs::exists(folder.dir / "kept" / "many-0-1") &&
+           std::chrono::steady_clock::now() < deadline) {
+        if ((ended = waitpid(sweep, &status, WNOHANG) == sweep)) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    if (!ended) {
+        kill(sweep, SIGINT);
+        while (waitpid(sweep, &status, WNOHANG) != sweep) {
+            if (std::chrono::steady_clock::now() > deadline) {
+                kill(sweep, SIGKILL);
+                waitpid(sweep, &status, 0);
+                FAIL() << "the sweep did not end after the interrupt";
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    }
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 130) << read_file(err);
+    EXPECT_EQ(read_file(out), "") << "no table";
+    EXPECT_TRUE(has(read_file(err), "kineta-pc: sweep interrupted after ")) << read_file(err);
+    EXPECT_TRUE(has(read_file(err), " of 100 cases\n")) << read_file(err);
+    EXPECT_TRUE(fs::exists(folder.dir / "kept" / "many-0-0" / "report.json"));
+    const auto started = std::distance(fs::directory_iterator(folder.dir / "kept"), {});
+    EXPECT_GE(started, 2);
+    EXPECT_LT(started, 100) << "no case starts after the interrupt";
+    EXPECT_TRUE(fs::is_empty(temporary)) << "the temporary copies are removed";
 }
 
 TEST(SweepScenario, TheShippedPlanHolds) {

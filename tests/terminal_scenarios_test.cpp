@@ -8,8 +8,12 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <fstream>
 #include <poll.h>
 #include <pty.h>
+#include <regex>
+#include <set>
+#include <sstream>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -70,6 +74,20 @@ class TerminalRun {
         seen_ = std::max(seen_, output_.find(what) + what.size());
         return true;
     }
+    void signal(int number) { kill(child_, number); }
+    // Waits until the program has a handler for signal `number` (Linux's /proc tells).
+    bool catches(int number, int seconds = 20) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+        while (std::chrono::steady_clock::now() < deadline) {
+            std::ifstream status("/proc/" + std::to_string(child_) + "/status");
+            for (std::string line; std::getline(status, line);)
+                if (line.starts_with("SigCgt:") &&
+                    (std::stoull(line.substr(7), nullptr, 16) >> (number - 1) & 1))
+                    return true;
+            read_some(20);
+        }
+        return false;
+    }
     void type(const std::string& bytes) {
         ASSERT_EQ(write(master_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
     }
@@ -121,6 +139,22 @@ TEST(TerminalScenario, CtrlCInterruptsTheRunWithStatus130) {
     EXPECT_EQ(report["summary"]["outcome"], "interrupted");
 }
 
+TEST(TerminalScenario, SigintInterruptsAScriptedRunWithStatus130) {
+    TempDir dir;
+    const auto pc = new_pc(dir, "pc");
+    // Paced slowly, so the signal comes while the PC boots.
+    TerminalRun run({"run", pc.string(), "--keys", "Up Enter Enter n Enter n Enter", "--speed",
+                     "0.01", "--report", (dir / "r.json").string()},
+                    dir.path(), "xterm-256color");
+    ASSERT_TRUE(run.catches(SIGINT)) << "the launcher takes the signal while the PC runs";
+    run.signal(SIGINT);
+    EXPECT_EQ(run.wait_exit(), 130) << run.output();
+    EXPECT_TRUE(has(run.output(), "kineta-pc: interrupted")) << run.output();
+    const auto report = read_json(dir / "r.json");
+    EXPECT_EQ(report["summary"]["outcome"], "interrupted");
+    EXPECT_EQ(report["runs"].size(), 1u) << "stopped in the first boot";
+}
+
 TEST(TerminalScenario, F12FastForwardsAPacedRun) {
     TempDir dir;
     const auto pc = new_pc(dir, "pc");
@@ -142,6 +176,34 @@ TEST(TerminalScenario, TheInstallationScreenFitsAnEightyByTwentyFourTerminal) {
     TerminalRun run({"run", pc.string(), "--speed", "max"}, dir.path(), "xterm-256color", 24, 80);
     ASSERT_TRUE(run.wait_for("What type of Vendax KINETA")) << run.output();
     EXPECT_FALSE(has(run.output(), "needs 80 x 24")) << "no request for a bigger terminal";
+    // The frame's bottom corners, on the 24th row, are in view.
+    EXPECT_TRUE(run.has_come("\u255A")) << run.output();
+    EXPECT_TRUE(run.has_come("\u255D")) << run.output();
+    run.type("\x03");
+    EXPECT_EQ(run.wait_exit(), 130);
+}
+
+TEST(TerminalScenario, ATerminalWithoutColoursShowsTheScreenPlain) {
+    TempDir dir;
+    const auto pc = new_pc(dir, "pc");
+    TerminalRun run({"run", pc.string(), "--speed", "max"}, dir.path(), "vt100", 24, 80);
+    ASSERT_TRUE(run.wait_for("What type of Vendax KINETA")) << run.output();
+    EXPECT_TRUE(run.wait_for("PAL CCIR")) << "the whole prompt";
+    // No colour in any SGR sequence (vt100 has none); coloured backgrounds in reverse video.
+    const std::regex sgr("\x1b\\[([0-9;]*)m");
+    std::set<int> parameters;
+    const std::string& shown = run.output();
+    for (auto it = std::sregex_iterator(shown.begin(), shown.end(), sgr);
+         it != std::sregex_iterator(); ++it) {
+        std::istringstream list((*it)[1].str());
+        for (std::string number; std::getline(list, number, ';');)
+            if (!number.empty()) parameters.insert(std::stoi(number));
+    }
+    for (const int p : parameters) {
+        SCOPED_TRACE(p);
+        EXPECT_FALSE((p >= 30 && p <= 49) || (p >= 90 && p <= 107)) << "a colour";
+    }
+    EXPECT_TRUE(parameters.contains(7)) << "reverse video";
     run.type("\x03");
     EXPECT_EQ(run.wait_exit(), 130);
 }

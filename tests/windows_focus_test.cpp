@@ -166,5 +166,45 @@ TEST(WindowsFocus, TheColourBarDialogMarksTheFocusAndTheButton) {
     }
 }
 
+// The switcher driver's dialog (after "y"): a radio group with the focus, then OK and Cancel.
+// OK keeps the checked input in SYSTEM.INI, Cancel keeps nothing.
+TEST(WindowsFocus, TheSwitcherDialogMarksTheFocusAndTheButton) {
+    TempDir dir;
+    const std::string composite = "(*) Composite";
+    const std::string svideo = "(*) S-Video";
+    struct Case {
+        const char* keys; // after "y"
+        std::vector<std::string> marked;
+        const char* input; // SYSTEM.INI's input= after Enter; nullptr: none
+    } cases[] = {
+        {"", {composite, "OK"}, "composite"},            // 0
+        {"Down", {svideo, "OK"}, "svideo"},              // 1
+        {"Down Up", {composite, "OK"}, "composite"},     // 2
+        {"Tab", {"OK"}, "composite"},                    // 3
+        {"Tab Tab", {"Cancel"}, nullptr},                // 4
+        {"Tab Right", {"Cancel"}, nullptr},              // 5
+        {"Tab Tab Tab", {composite, "OK"}, "composite"}, // 6: round to the radio group
+    };
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(std::string(cases[i].keys));
+        const std::string keys = std::string("y ") + cases[i].keys;
+        const WindowsRun before = run_windows(dir, "drv" + std::to_string(i), keys);
+        EXPECT_EQ(before.result.status, 3) << before.result.err;
+        std::vector<std::string> labels;
+        for (const Marker& m : markers(before.screen))
+            labels.push_back(m.label);
+        EXPECT_EQ(labels, cases[i].marked) << before.screen;
+
+        const std::string name = "drve" + std::to_string(i);
+        run_windows(dir, name, keys + " Enter");
+        const std::string ini = read_file(dir / name / "C" / "WINDOWS" / "SYSTEM.INI");
+        if (cases[i].input) {
+            EXPECT_TRUE(has(ini, std::string("input=") + cases[i].input)) << ini;
+        } else {
+            EXPECT_FALSE(has(ini, "input=")) << ini;
+        }
+    }
+}
+
 } // namespace
 } // namespace scenario

@@ -58,13 +58,17 @@ void Bus::release(ClaimId id) {
 }
 
 void Bus::recompute(bool memory, std::uint32_t begin, std::uint32_t end) {
+    // Only the claims that reach into the range can answer there (a VGA's RAM switching on
+    // and off recomputes 8192 paragraphs: look at the few claims, not all of them, for each).
+    std::vector<const Claim*> near;
+    for (const Claim& c : claims_)
+        if (c.memory == memory && c.begin < end && begin < c.end) near.push_back(&c);
     for (std::uint32_t unit = begin; unit < end; ++unit) {
         const Claim* best = nullptr;
-        for (const Claim& c : claims_) {
+        for (const Claim* c : near) {
             // Later claims of equal priority win, so a device can take over a range.
-            if (c.memory == memory && c.begin <= unit && unit < c.end &&
-                (!best || c.priority >= best->priority))
-                best = &c;
+            if (c->begin <= unit && unit < c->end && (!best || c->priority >= best->priority))
+                best = c;
         }
         if (memory)
             pages_[unit] = best ? best->memory_device : nullptr;

@@ -15,6 +15,16 @@ class InterruptController {
     virtual bool pending() const = 0;
     // The CPU's interrupt acknowledge: the request becomes in service; gives its vector.
     virtual std::optional<std::uint8_t> acknowledge() = 0;
+
+    // False only where pending() is sure to be false: the machine looks at it, without a
+    // call, at every bus access before it asks. A controller that never clears it is asked.
+    bool may_be_pending() const { return may_be_pending_; }
+
+  protected:
+    void set_may_be_pending(bool maybe) { may_be_pending_ = maybe; }
+
+  private:
+    bool may_be_pending_ = true;
 };
 
 // A native interrupt handler, as a real-mode program installs with setvect.

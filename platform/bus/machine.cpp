@@ -33,8 +33,7 @@ Machine::Machine() {
 
 void Machine::reset() {
     clock_.cancel_all();
-    for (std::uint32_t a = 0; a < conventional_memory; ++a)
-        conventional_->write8(a, 0);
+    conventional_->fill(0);
     const FarPtr iret{handler_base, handler_segment};
     for (int n = 0; n < 256; ++n)
         set_vector(static_cast<std::uint8_t>(n), iret);

@@ -135,7 +135,9 @@ class Machine {
     // Takes a pending interrupt now if the CPU would: interrupts enabled, not already inside a
     // handler, and the controller has an unmasked request.
     void deliver_interrupts() {
-        if (interrupt_flag_ && handler_depth_ == 0 && pic_ && pic_->pending()) take_interrupts();
+        if (interrupt_flag_ && handler_depth_ == 0 && pic_ && pic_->may_be_pending() &&
+            pic_->pending())
+            take_interrupts();
     }
 
     // The vector table at 0000:0000.

@@ -3,6 +3,7 @@
 #pragma once
 #include "platform/bus/bus.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -18,6 +19,8 @@ class Ram final : public MemoryDevice {
         bytes_[address - base_] = value;
     }
     std::string_view trace_name() const override { return "ram"; }
+
+    void fill(std::uint8_t value) { std::fill(bytes_.begin(), bytes_.end(), value); }
 
     std::uint32_t base() const { return base_; }
     std::uint32_t size() const { return static_cast<std::uint32_t>(bytes_.size()); }

@@ -2,6 +2,7 @@
 #include "platform/conio/terminal.h"
 
 #include "platform/conio/screen_dump.h"
+#include "platform/conio/terminfo.h"
 
 #include <algorithm>
 #include <clocale>
@@ -148,6 +149,8 @@ Terminal::Terminal(const pc::Vga& vga) : vga_(vga), screen_(std::make_unique<Scr
                                            : "the terminal (TERM is not set)";
     const std::string advice = "; run in one that can show the PC's 80 x 25 screen (such as "
                                "TERM=xterm-256color), or drive the run with a key script (--keys)";
+    if (!terminfo_knows_terminal(fileno(stdout)))
+        throw std::runtime_error(name + " is not known" + advice);
     screen_->screen = newterm(nullptr, stdout, stdin);
     if (!screen_->screen) throw std::runtime_error(name + " is not known" + advice);
     set_term(screen_->screen);

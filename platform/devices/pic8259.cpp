@@ -31,6 +31,7 @@ void Pic8259::reset() {
     lowest_priority_ = 7;
     init_ = Init::ready;
     imr_ = boot_mask_;
+    requests_changed();
 }
 
 void Pic8259::note(const char* format, unsigned a, unsigned b) {
@@ -53,6 +54,7 @@ void Pic8259::set_line(int line, bool high) {
         levels_ &= static_cast<std::uint8_t>(~bit);
         irr_ &= static_cast<std::uint8_t>(~bit); // a request withdrawn before INTA is gone
     }
+    requests_changed();
 }
 
 std::optional<int> Pic8259::highest(std::uint8_t bits) const {
@@ -90,6 +92,7 @@ std::optional<std::uint8_t> Pic8259::acknowledge() {
     }
     const auto bit = static_cast<std::uint8_t>(1u << *level);
     if (!level_triggered_) irr_ &= static_cast<std::uint8_t>(~bit);
+    requests_changed();
     if (auto_eoi_) {
         if (rotate_in_aeoi_) lowest_priority_ = *level;
     } else {
@@ -119,6 +122,7 @@ void Pic8259::out8(std::uint16_t port, std::uint8_t value) {
         write_command(value);
     else
         write_data(value);
+    requests_changed();
 }
 
 void Pic8259::write_command(std::uint8_t value) {

@@ -120,6 +120,8 @@ class Pic8259 final : public Device, public PortDevice, public InterruptControll
     // The request the CPU would be given now, in the priority and mask rules.
     std::optional<int> winner() const;
     void note(const char* format, unsigned a = 0, unsigned b = 0);
+    // After any change of IRR or IMR: whether a request is both made and unmasked.
+    void requests_changed() { set_may_be_pending((irr_ & ~imr_ & 0xFF) != 0); }
 
     Machine& machine_;
     std::uint8_t boot_mask_;

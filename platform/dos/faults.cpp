@@ -26,9 +26,8 @@ void Faults::power_cut_at(std::uint64_t n) {
     if (n > 0) plans_.push_back({std::nullopt, count_ + n, std::nullopt});
 }
 
-std::optional<FaultError> Faults::count(Operation kind) {
-    ++count_;
-    const std::uint64_t of_kind = ++by_kind_[static_cast<int>(kind)];
+std::optional<FaultError> Faults::planned(Operation kind) {
+    const std::uint64_t of_kind = by_kind_[static_cast<int>(kind)];
     for (auto it = plans_.begin(); it != plans_.end(); ++it) {
         if (it->kind && *it->kind != kind) continue;
         if ((it->kind ? of_kind : count_) != it->at) continue;

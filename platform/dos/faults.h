@@ -78,9 +78,17 @@ class Faults {
 
     // The file layer calls this at the start of each counted operation: the fault to give,
     // if any. Throws PowerCut when the power goes here.
-    std::optional<FaultError> count(Operation kind);
+    std::optional<FaultError> count(Operation kind) {
+        ++count_;
+        ++by_kind_[static_cast<int>(kind)];
+        // Every file call counts: without plans that is all it costs.
+        if (plans_.empty()) return std::nullopt;
+        return planned(kind);
+    }
 
   private:
+    std::optional<FaultError> planned(Operation kind);
+
     struct Plan {
         std::optional<Operation> kind;   // nullopt: any operation
         std::uint64_t at;                // value of the (kind's) count that fires it

@@ -128,14 +128,17 @@ bool put(File& f, std::string_view bytes) {
     f.buffer.clear();
     f.position = 0;
     // Text mode writes each "\n" as CR LF, straight into the pending block.
-    while (!bytes.empty()) {
-        const std::size_t line_end =
-            f.text ? std::min(bytes.find('\n'), bytes.size()) : bytes.size();
-        f.pending.append(bytes.substr(0, line_end));
-        if (line_end == bytes.size()) break;
-        f.pending += "\r\n";
-        bytes.remove_prefix(line_end + 1);
+    const char* from = bytes.data();
+    const char* const end = from + bytes.size();
+    while (f.text && from < end) {
+        const auto* line_end =
+            static_cast<const char*>(std::memchr(from, '\n', static_cast<std::size_t>(end - from)));
+        if (!line_end) break;
+        f.pending.append(from, line_end);
+        f.pending.append("\r\n", 2);
+        from = line_end + 1;
     }
+    f.pending.append(from, end);
     return f.pending.size() < write_behind || flush(f);
 }
 

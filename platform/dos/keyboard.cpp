@@ -177,8 +177,10 @@ KeyScript parse_key_script(std::string_view text, KeySyntax syntax) {
             return fail(start, start + 1, "control character (use a key name or #N)");
         if (syntax == KeySyntax::File && text[i] == '#' &&
             (i + 1 == text.size() || blank(text[i + 1]))) {
-            while (i < text.size() && text[i] != '\n')
-                ++i;
+            // Refused in a comment too: a stray ESC in a key file is a mistake wherever it is.
+            for (; i < text.size() && text[i] != '\n'; ++i)
+                if (control(text[i]))
+                    return fail(i, i + 1, "control character (use a key name or #N)");
             continue;
         }
         // A quote followed by a blank (or the end) is the quote character itself.

@@ -126,6 +126,10 @@ TEST(KeyScript, CommentsAndBlankLinesInFiles) {
     const auto bad = parse_key_script("# one\n\nDown F13 # two\n", KeySyntax::File);
     ASSERT_FALSE(bad.ok());
     EXPECT_EQ(bad.error->message(), "line 3, column 6: unknown key name 'F13'");
+    const auto in_comment = parse_key_script("Enter\n# a stray \x1B here\n", KeySyntax::File);
+    ASSERT_FALSE(in_comment.ok());
+    EXPECT_EQ(in_comment.error->message(),
+              "line 2, column 11: control character (use a key name or #N) '\\x1B'");
 }
 
 TEST(KeyScript, NamesOfKeys) {

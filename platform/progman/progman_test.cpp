@@ -186,6 +186,24 @@ TEST_F(ProgmanTest, RefusingProgramManagerTouchesNothing) {
               "[Settings]\r\nWindow=0 0 640 480 1\r\n\r\n[Groups]\r\n");
 }
 
+// Two Windows running at once in one process: each Program Manager keeps its own groups,
+// though their main windows may have the same handle.
+TEST_F(ProgmanTest, TwoWindowsAtOnceKeepTheirProgramManagersApart) {
+    ASSERT_EQ(execute("[CreateGroup(Tools)]"), DDE_FACK);
+    {
+        System other(machine_, *device_, "C:\\WINDOWS");
+        SystemBinding bound(other);
+        ASSERT_NE(start_program_manager(other), 0);
+    }
+    EXPECT_EQ(execute("[AddItem(C:\\T\\A.EXE, Alpha)]"), DDE_FACK) << "Tools is still active";
+    const std::string bytes = group_file("TOOLS.GRP");
+    const auto g =
+        read_group(std::span(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()));
+    ASSERT_TRUE(g);
+    ASSERT_EQ(g->items.size(), 1u);
+    EXPECT_EQ(g->items[0].name, "Alpha");
+}
+
 TEST_F(ProgmanTest, ExistingGroupsAreKnown) {
     Group g;
     g.name = "Main";

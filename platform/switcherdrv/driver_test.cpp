@@ -58,5 +58,26 @@ TEST_F(DriverTest, SwitcherConfigurationDialogCancelled) {
     DrvClose(h, 0, 0);
 }
 
+// Two Windows running at once in one process: each has the driver loaded on its own, so one
+// freeing it leaves the other's configuration dialog, which comes from the driver's module.
+TEST_F(DriverTest, TwoWindowsAtOnceEachHaveTheirDriver) {
+    settings().switcher_driver = 1;
+    start();
+    const HDRVR h = DrvOpen("switcher", "mci", 0);
+    ASSERT_NE(h, 0);
+    {
+        System other(machine_, *device_, "C:\\WINDOWS");
+        SystemBinding bound(other);
+        const HDRVR theirs = DrvOpen("switcher", "mci", 0);
+        ASSERT_NE(theirs, 0);
+        EXPECT_EQ(DrvClose(theirs, 0, 0), 1);
+    }
+    keys("Click:202 Esc");
+    DRVCONFIGINFO info{12, "mci", "switcher"};
+    EXPECT_EQ(DrvSendMessage(h, DRV_CONFIGURE, 0, reinterpret_cast<LPARAM>(&info)), DRVCNF_CANCEL);
+    EXPECT_EQ(keys_left(), 0u) << "the dialog took the keys";
+    DrvClose(h, 0, 0);
+}
+
 } // namespace
 } // namespace win16

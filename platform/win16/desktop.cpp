@@ -76,25 +76,24 @@ std::vector<Item> items_of(System& s, const Window& w) {
     return items;
 }
 
-// The keys the window takes, for its bottom line.
+// The keys the window takes where its focus stands, for its bottom line.
 std::string hint_of(System& s, const Window& w) {
-    int movable = 0;
-    bool checkable = false;
     bool push_buttons = false;
     bool cancel = false;
     for (HWND h : s.children(w.handle)) {
         const Window* c = s.window(h);
         if (!c || !c->visible || !equal_nocase(c->class_name, "BUTTON")) continue;
-        const DWORD kind = c->style & 0x0F;
-        if (c->enabled) ++movable;
-        checkable = checkable || is_checkable(kind);
-        push_buttons = push_buttons || !is_checkable(kind);
+        push_buttons = push_buttons || !is_checkable(c->style & 0x0F);
         cancel = cancel || c->id == IDCANCEL;
     }
+    const Window* focus = s.window(s.focus());
+    const bool on_checkable = focus && focus->parent == w.handle &&
+                              equal_nocase(focus->class_name, "BUTTON") &&
+                              is_checkable(focus->style & 0x0F);
     std::vector<std::string> parts;
-    if (movable > 1) parts.emplace_back("Tab/arrows=move");
+    if (focus_can_move(s, w.handle)) parts.emplace_back("Tab/arrows=move");
     parts.emplace_back(push_buttons ? "Enter=press <\x10\x11>" : "Enter=OK");
-    if (checkable) parts.emplace_back("Space=check");
+    if (on_checkable) parts.emplace_back("Space=check");
     if (cancel) parts.emplace_back("Esc=cancel");
     std::string hint;
     for (const std::string& part : parts)

@@ -134,6 +134,19 @@ Window* focused_control(System& s, HWND modal) {
 
 } // namespace
 
+bool focus_can_move(System& s, HWND modal) {
+    auto stops = controls(modal);
+    std::erase_if(stops, [](Window* w) { return !(w->style & WS_TABSTOP) || !w->enabled; });
+    if (stops.size() > 1) return true;
+    Window* focus = focused_control(s, modal);
+    if (!focus) return !stops.empty();
+    // Tab from a control that is no tab stop goes to the first one.
+    if (!stops.empty() && stops.front() != focus) return true;
+    auto group = group_of(modal, focus->handle);
+    std::erase_if(group, [](Window* w) { return !is_button(*w) || !w->enabled; });
+    return group.size() > 1;
+}
+
 HWND enter_button(System& s, HWND modal) {
     if (Window* focus = focused_control(s, modal); focus && is_push_button(*focus))
         return focus->handle;

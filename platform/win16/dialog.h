@@ -12,6 +12,8 @@ void modal_key(System& system, HWND modal, const dos::Key& key);
 // The push button Enter presses in `modal`: the focused push button, else the default one
 // (the dialog's DM_GETDEFID answer, IDOK when it has none); 0 when there is no such button.
 HWND enter_button(System& system, HWND modal);
+// Whether Tab or an arrow key would move the focus in `modal` from where it stands now.
+bool focus_can_move(System& system, HWND modal);
 // Where a modal window waits for a key, for a run that ran out of keys: 'in the message box
 // "Go on?", where Enter presses Yes'.
 std::string modal_waiting(System& system, HWND modal);

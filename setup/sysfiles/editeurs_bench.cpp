@@ -1,5 +1,8 @@
 // RemoveKeysFromFile on a 100 MB configuration-like text file, against sed doing the same
-// removal into a new file, in the same run. The counter "ratio" is our time over sed's.
+// removal into a new file, in the same run. The counter "ratio" is our time over sed's over
+// all iterations; ratio_min/median/max are those of single iterations, each against the sed
+// run right after it; "cpu_ratio" compares the processor time (user and system) of the two,
+// which a busy machine disturbs less than the wall time.
 #include "setup/sysfiles/editeurs.h"
 
 #include "platform/bus/machine.h"
@@ -9,12 +12,16 @@
 
 #include <benchmark/benchmark.h>
 
+#include <sys/resource.h>
+
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <random>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -72,6 +79,16 @@ double seconds_since(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
+// User and system time of this process (RUSAGE_SELF) or its finished children.
+double cpu_seconds(int who) {
+    rusage usage{};
+    getrusage(who, &usage);
+    const auto seconds = [](const timeval& t) {
+        return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
+    };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
 void BM_RemoveKeysFromFile_against_sed(benchmark::State& state) {
     const fs::path folder = fs::temp_directory_path() /
                             ("kineta-sysfiles-bench-" + std::to_string(std::random_device{}()));
@@ -86,15 +103,18 @@ void BM_RemoveKeysFromFile_against_sed(benchmark::State& state) {
     dos::SystemBinding binding(dos);
     setup_load_statics();
 
-    double ours = 0, sed = 0;
+    double ours = 0, sed = 0, ours_cpu = 0, sed_cpu = 0;
+    std::vector<double> ratios;
     for (auto _ : state) {
         state.PauseTiming();
         fs::copy_file(original, folder / "C" / "CONFIG.SYS", fs::copy_options::overwrite_existing);
         state.ResumeTiming();
 
         auto start = std::chrono::steady_clock::now();
+        double cpu = cpu_seconds(RUSAGE_SELF);
         benchmark::DoNotOptimize(RemoveKeysFromFile("CONFIG.SYS", "kindrv", "kindrv"));
         const double t = seconds_since(start);
+        ours_cpu += cpu_seconds(RUSAGE_SELF) - cpu;
         ours += t;
 
         state.PauseTiming();
@@ -102,8 +122,12 @@ void BM_RemoveKeysFromFile_against_sed(benchmark::State& state) {
         const std::string command = "sed '/kindrv/Id' '" + (folder / "COPY.TXT").string() +
                                     "' > '" + (folder / "SED.TXT").string() + "'";
         start = std::chrono::steady_clock::now();
+        cpu = cpu_seconds(RUSAGE_CHILDREN);
         const int status = std::system(command.c_str());
-        sed += seconds_since(start);
+        const double reference = seconds_since(start);
+        sed_cpu += cpu_seconds(RUSAGE_CHILDREN) - cpu;
+        sed += reference;
+        ratios.push_back(t / reference);
         if (status != 0) state.SkipWithError("sed failed");
         state.ResumeTiming();
         state.SetIterationTime(t);
@@ -111,6 +135,11 @@ void BM_RemoveKeysFromFile_against_sed(benchmark::State& state) {
     state.counters["ours_s"] = ours / static_cast<double>(state.iterations());
     state.counters["sed_s"] = sed / static_cast<double>(state.iterations());
     state.counters["ratio"] = ours / sed;
+    state.counters["cpu_ratio"] = ours_cpu / sed_cpu;
+    std::sort(ratios.begin(), ratios.end());
+    state.counters["ratio_min"] = ratios.front();
+    state.counters["ratio_median"] = ratios[ratios.size() / 2];
+    state.counters["ratio_max"] = ratios.back();
     state.SetBytesProcessed(static_cast<std::int64_t>(file_size) * state.iterations());
     // Same result as sed, byte for byte.
     if (!same_bytes(folder / "C" / "CONFIG.SYS", folder / "SED.TXT"))
@@ -122,6 +151,6 @@ void BM_RemoveKeysFromFile_against_sed(benchmark::State& state) {
 BENCHMARK(BM_RemoveKeysFromFile_against_sed)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
-    ->Iterations(3);
+    ->Iterations(5);
 
 } // namespace

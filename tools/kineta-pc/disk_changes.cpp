@@ -60,17 +60,26 @@ std::size_t read_full(int fd, char* into, std::size_t size) {
 }
 
 // Reads an open regular file of `expected` bytes: its bytes when they are few enough, with
-// one read of that size, else its digest block by block.
-void read_content(int fd, std::uintmax_t expected, DiskSnapshot::Entry& entry) {
+// one read of that size (and one byte more, to see it end), else its digest block by block.
+// Bytes the same as those `seen` kept are shared with it: a file read again because it had
+// just been written costs no new copy when it did not change.
+void read_content(int fd, std::uintmax_t expected, DiskSnapshot::Entry& entry,
+                  const DiskSnapshot::Entry* seen) {
     entry.bytes = nullptr;
+    entry.digest = 0;
     if (expected <= DiskSnapshot::kept_size) {
-        std::string kept(static_cast<std::size_t>(expected), '\0');
-        kept.resize(read_full(fd, kept.data(), kept.size()));
-        char probe = 0;
-        if (kept.size() < expected || ::read(fd, &probe, 1) == 0) {
-            entry.size = kept.size();
-            entry.digest = digest_of(kept);
-            entry.bytes = std::make_shared<const std::string>(std::move(kept));
+        // Kept from one read to the next, so each read lands in memory already touched.
+        thread_local std::string scratch;
+        const std::size_t want = static_cast<std::size_t>(expected) + 1;
+        if (scratch.size() < want) scratch.resize(want);
+        const std::size_t got = read_full(fd, scratch.data(), want);
+        if (got < want) {
+            const std::string_view bytes(scratch.data(), got);
+            entry.size = got;
+            if (seen && seen->bytes && *seen->bytes == bytes)
+                entry.bytes = seen->bytes;
+            else
+                entry.bytes = std::make_shared<const std::string>(bytes);
             return;
         }
         // It grew while being read: read again from the start, by digest only.
@@ -96,8 +105,10 @@ bool is_drive_name(std::string_view name) {
 
 bool DiskSnapshot::Entry::same_content(const Entry& other) const {
     if (size != other.size) return false;
-    if (bytes && other.bytes) return *bytes == *other.bytes;
-    return digest == other.digest;
+    if (bytes && other.bytes) return bytes == other.bytes || *bytes == *other.bytes;
+    // Kept bytes carry no digest: one is made only for this rare comparison.
+    return (bytes ? digest_of(*bytes) : digest) ==
+           (other.bytes ? digest_of(*other.bytes) : other.digest);
 }
 
 // Walks the drive folders from directory descriptors, never following a link.
@@ -145,7 +156,8 @@ class SnapshotWalk {
         entry.ctime_ns = nanoseconds(info.st_ctim);
         entry.inode = info.st_ino;
         entry.device = info.st_dev;
-        if (const DiskSnapshot::Entry* seen = unchanged(dos_path, entry)) {
+        const DiskSnapshot::Entry* seen = previous(dos_path);
+        if (seen && unchanged(*seen, entry)) {
             into_.files_[dos_path] = *seen;
             return;
         }
@@ -153,21 +165,21 @@ class SnapshotWalk {
         Fd file{::openat(dir, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC)};
         struct stat opened {};
         if (!file || ::fstat(file.get(), &opened) != 0 || !S_ISREG(opened.st_mode)) return;
-        read_content(file.get(), static_cast<std::uintmax_t>(opened.st_size), entry);
+        read_content(file.get(), static_cast<std::uintmax_t>(opened.st_size), entry, seen);
         entry.settled = std::max(entry.mtime_ns, entry.ctime_ns) < into_.taken_ns_ - settle_ns;
         into_.files_[dos_path] = std::move(entry);
     }
 
-    const DiskSnapshot::Entry* unchanged(const std::string& dos_path,
-                                         const DiskSnapshot::Entry& now) const {
+    const DiskSnapshot::Entry* previous(const std::string& dos_path) const {
         if (!previous_) return nullptr;
         const auto found = previous_->files_.find(dos_path);
-        if (found == previous_->files_.end()) return nullptr;
-        const DiskSnapshot::Entry& seen = found->second;
-        const bool same = seen.settled && seen.size == now.size && seen.mtime_ns == now.mtime_ns &&
-                          seen.ctime_ns == now.ctime_ns && seen.inode == now.inode &&
-                          seen.device == now.device;
-        return same ? &seen : nullptr;
+        return found == previous_->files_.end() ? nullptr : &found->second;
+    }
+
+    static bool unchanged(const DiskSnapshot::Entry& seen, const DiskSnapshot::Entry& now) {
+        return seen.settled && seen.size == now.size && seen.mtime_ns == now.mtime_ns &&
+               seen.ctime_ns == now.ctime_ns && seen.inode == now.inode &&
+               seen.device == now.device;
     }
 
     DiskSnapshot& into_;

@@ -42,7 +42,7 @@ class DiskSnapshot {
         std::int64_t mtime_ns = 0, ctime_ns = 0;
         std::uint64_t inode = 0, device = 0;
         std::shared_ptr<const std::string> bytes; // up to kept_size; else null
-        std::uint64_t digest = 0;                 // of the whole content, in blocks
+        std::uint64_t digest = 0;                 // of the whole content, in blocks; 0 if kept
         bool settled = false; // written long enough before it was read to trust its times
         bool same_content(const Entry& other) const;
     };

@@ -116,7 +116,7 @@ struct FrontEnd::Parts {
         if (cast) cast->frame(page, now);
         take_commands();
         if (terminal) redraw(page);
-        pacer.keep_pace(now);
+        pacer.keep_pace(now, [this] { take_commands(); });
     }
 
     std::optional<dos::Key> next_key() {

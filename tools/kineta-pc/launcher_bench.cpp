@@ -4,7 +4,9 @@
 //
 //   BM_WholeInstallation: wall time (min/median/max over the iterations) against the run's
 //     own virtual time; "speedup" is virtual_ms over the median wall time, "start_ms" the
-//     bare start of the launcher (--version), the part of the time no run can save.
+//     bare start of the launcher (kineta-pc templates), the part of the time no run can save;
+//     "cpu_median_ms" the run's processor time (user and system), which a busy machine
+//     disturbs less than the wall time.
 //   BM_WholeInstallationLargeFiles/MB: the same installation with CONFIG.SYS and SYSTEM.INI
 //     each padded to MB megabytes; "peak_rss_mb" is the child's peak resident size and
 //     "ms_per_mb" its wall time per megabyte of the two files, for comparing sizes.
@@ -36,6 +38,7 @@ constexpr const char* install_keys = "Up Enter Enter n Enter n Enter";
 struct ChildRun {
     int status = -1;
     double seconds = 0;
+    double cpu_seconds = 0; // user and system time of the child
     long peak_rss_kb = 0;
 };
 
@@ -64,6 +67,10 @@ ChildRun run_launcher(const std::vector<std::string>& args) {
     run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     run.peak_rss_kb = usage.ru_maxrss;
+    const auto seconds = [](const timeval& t) {
+        return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
+    };
+    run.cpu_seconds = seconds(usage.ru_utime) + seconds(usage.ru_stime);
     return run;
 }
 
@@ -117,7 +124,7 @@ double median(std::vector<double> values) {
 
 void BM_WholeInstallation(benchmark::State& state) {
     Workspace work;
-    std::vector<double> wall_ms, start_ms;
+    std::vector<double> wall_ms, cpu_ms, start_ms;
     long virtual_time = 0;
     try {
         for (auto _ : state) {
@@ -131,6 +138,7 @@ void BM_WholeInstallation(benchmark::State& state) {
             const ChildRun run = install(pc, work.report());
             state.SetIterationTime(run.seconds);
             wall_ms.push_back(run.seconds * 1000);
+            cpu_ms.push_back(run.cpu_seconds * 1000);
             state.PauseTiming();
             virtual_time = virtual_ms(work.report());
             state.ResumeTiming();
@@ -143,6 +151,7 @@ void BM_WholeInstallation(benchmark::State& state) {
     state.counters["wall_min_ms"] = *std::min_element(wall_ms.begin(), wall_ms.end());
     state.counters["wall_median_ms"] = typical;
     state.counters["wall_max_ms"] = *std::max_element(wall_ms.begin(), wall_ms.end());
+    state.counters["cpu_median_ms"] = median(cpu_ms);
     state.counters["start_ms"] = median(start_ms);
     state.counters["virtual_ms"] = static_cast<double>(virtual_time);
     state.counters["speedup"] = static_cast<double>(virtual_time) / typical;

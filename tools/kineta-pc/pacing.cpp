@@ -1,5 +1,6 @@
 #include "tools/kineta-pc/pacing.h"
 
+#include <algorithm>
 #include <charconv>
 #include <chrono>
 #include <string>
@@ -52,7 +53,7 @@ void Pacer::restart(Nanoseconds now) {
     virtual_start_ = now;
 }
 
-void Pacer::keep_pace(Nanoseconds now) {
+void Pacer::keep_pace(Nanoseconds now, const std::function<void()>& wake) {
     if (!paced()) return;
     const Nanoseconds wall_now = wall_.now();
     if (!wall_start_) {
@@ -62,9 +63,19 @@ void Pacer::keep_pace(Nanoseconds now) {
     if (now < virtual_start_) return; // within time already spent at the keyboard
     const auto due =
         *wall_start_ + static_cast<Nanoseconds>(static_cast<double>(now - virtual_start_) / speed_);
-    if (wall_now < due)
-        wall_.sleep_until(due);
-    else if (wall_now - due > behind_limit)
+    if (wall_now < due) {
+        if (!wake) {
+            wall_.sleep_until(due);
+            return;
+        }
+        // A command in `wake` that changes the pace (fast-forward, stop) ends the sleep.
+        const auto started = wall_start_;
+        for (Nanoseconds at = wall_now; at < due && paced() && wall_start_ == started;) {
+            at = std::min(due, at + wake_interval);
+            wall_.sleep_until(at);
+            wake();
+        }
+    } else if (wall_now - due > behind_limit)
         restart(now);
 }
 

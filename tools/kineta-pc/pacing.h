@@ -4,6 +4,7 @@
 #pragma once
 #include "platform/bus/timing.h"
 
+#include <functional>
 #include <optional>
 #include <string_view>
 
@@ -27,6 +28,8 @@ std::optional<double> parse_speed(std::string_view text);
 
 class Pacer {
   public:
+    static constexpr Nanoseconds wake_interval = pc::timing::milliseconds(50);
+
     // `speed` 0: as fast as the host goes.
     Pacer(WallClock& wall, double speed) : wall_(wall), speed_(speed) {}
 
@@ -36,7 +39,11 @@ class Pacer {
     void set_fast_forward(bool on);
     // Sleeps until the wall clock has caught up with virtual time `now`. A host that falls
     // behind is not made to catch up (the PC would rush): the pace starts afresh.
-    void keep_pace(Nanoseconds now);
+    void keep_pace(Nanoseconds now) { keep_pace(now, nullptr); }
+    // The same, sleeping at most `wake_interval` at a time and calling `wake` in between, so
+    // the user's commands act at once even at a low speed; the sleep ends early when the pace
+    // has changed (fast-forward, stop).
+    void keep_pace(Nanoseconds now, const std::function<void()>& wake);
     // Wall time passed that the PC did not see (the user was thinking): pace on from virtual
     // time `now` as from this moment.
     void restart(Nanoseconds now);

@@ -79,6 +79,29 @@ TEST(Pacer, FullSpeedAndFastForwardDoNotSleep) {
     EXPECT_EQ(wall.slept(), milliseconds(500)) << "back at pace from where the PC was";
 }
 
+TEST(Pacer, ALongSleepWakesForCommandsAndEndsWhenThePaceChanges) {
+    TestWallClock wall;
+    Pacer pacer(wall, 0.01); // a virtual second takes 100 s
+    pacer.keep_pace(0);
+    int wakes = 0;
+    pacer.keep_pace(milliseconds(10), [&] { ++wakes; });
+    EXPECT_EQ(wall.slept(), milliseconds(1000));
+    EXPECT_EQ(wakes, 20) << "every 50 ms";
+
+    int until_stopped = 0;
+    pacer.keep_pace(milliseconds(20), [&] {
+        if (++until_stopped == 3) pacer.stop();
+    });
+    EXPECT_EQ(wall.slept(), milliseconds(1150)) << "three wakes, then no more sleep";
+    int until_forward = 0;
+    Pacer forward(wall, 0.01);
+    forward.keep_pace(0);
+    forward.keep_pace(milliseconds(10), [&] {
+        if (++until_forward == 2) forward.set_fast_forward(true);
+    });
+    EXPECT_EQ(wall.slept(), milliseconds(1250));
+}
+
 TEST(Pacer, AHostThatFallsBehindIsNotMadeToRush) {
     TestWallClock wall;
     Pacer pacer(wall, 1);

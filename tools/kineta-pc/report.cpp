@@ -59,7 +59,11 @@ nlohmann::ordered_json run_json(const RunRecord& record) {
     return run;
 }
 
-nlohmann::ordered_json report_json(const RunSummary& summary, const MachineContext* context) {
+namespace {
+
+// `release` is called with each run once it is in the report.
+template <class Summary, class Release>
+nlohmann::ordered_json report_of(Summary& summary, const MachineContext* context, Release release) {
     nlohmann::ordered_json report;
     report["machine"] = summary.machine;
     report["boots"] = summary.boots;
@@ -67,8 +71,10 @@ nlohmann::ordered_json report_json(const RunSummary& summary, const MachineConte
     report["boot_messages"] = summary.boot_messages;
     report["files"] = files_json(summary.files);
     report["runs"] = nlohmann::ordered_json::array();
-    for (const RunRecord& record : summary.runs)
+    for (auto& record : summary.runs) {
         report["runs"].push_back(run_json(record));
+        release(record);
+    }
     if (summary.nvram_error) report["nvram_error"] = *summary.nvram_error;
     if (context) {
         nlohmann::json fields = nlohmann::json::object();
@@ -77,6 +83,18 @@ nlohmann::ordered_json report_json(const RunSummary& summary, const MachineConte
             report[name] = nlohmann::ordered_json(value);
     }
     return report;
+}
+
+} // namespace
+
+nlohmann::ordered_json report_json(const RunSummary& summary, const MachineContext* context) {
+    return report_of(summary, context, [](const RunRecord&) {});
+}
+
+nlohmann::ordered_json report_json_releasing_screens(RunSummary& summary,
+                                                     const MachineContext* context) {
+    return report_of(summary, context,
+                     [](RunRecord& record) { std::vector<KeptScreen>().swap(record.screens); });
 }
 
 std::string screen_file_text(const std::vector<std::string>& screen) {

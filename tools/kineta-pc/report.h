@@ -41,6 +41,10 @@ struct RunSummary {
 // Fields in the order a reader looks for them.
 nlohmann::ordered_json run_json(const RunRecord& record);
 nlohmann::ordered_json report_json(const RunSummary& summary, const MachineContext* context);
+// The same report, letting go of each run's kept screens once they are in it: a long run's
+// screens are not held twice (as pages and in the report) at once.
+nlohmann::ordered_json report_json_releasing_screens(RunSummary& summary,
+                                                     const MachineContext* context);
 
 // The screen file: the rows, each ended by "\n".
 std::string screen_file_text(const std::vector<std::string>& screen);

@@ -24,6 +24,7 @@
 #include <cctype>
 #include <cstdio>
 #include <fstream>
+#include <iomanip>
 #include <iterator>
 #include <memory>
 #include <ostream>
@@ -98,6 +99,15 @@ void write_file(const fs::path& path, const std::string& text, const char* what)
     out.close();
     if (!out)
         throw std::runtime_error(std::string("cannot write the ") + what + " to " + path.string());
+}
+
+// The report straight from its tree into the file, as dump(2) gives it: the text of a long
+// run (a screen for every notice) is never held in memory beside the tree.
+void write_report(const fs::path& path, const nlohmann::ordered_json& report) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << std::setw(2) << report << "\n";
+    out.close();
+    if (!out) throw std::runtime_error("cannot write the report to " + path.string());
 }
 
 // Opens an output file now, so a bad path is found before anything runs.
@@ -357,10 +367,13 @@ int run_pc(const RunOptions& options, std::ostream& out, std::ostream& err) {
     const Summary facts =
         summarize(summary, machine_facts(machine), options.folder, written_outputs(options));
     if (options.report || options.html) {
-        nlohmann::ordered_json report = report_json(summary, &context);
+        // Without --frames the kept screens are wanted only in the report.
+        nlohmann::ordered_json report = options.frames
+                                            ? report_json(summary, &context)
+                                            : report_json_releasing_screens(summary, &context);
         if (fault) report["fault"] = fault_json(*fault, system.faults());
         report["summary"] = summary_json(facts);
-        if (options.report) write_file(*options.report, report.dump(2) + "\n", "report");
+        if (options.report) write_report(*options.report, report);
         if (options.html) write_file(*options.html, html_page(report), "HTML report");
     }
     write_pictures(options, summary, vga);

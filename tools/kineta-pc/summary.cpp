@@ -80,8 +80,8 @@ std::optional<fs::path> entry_in(const fs::path& folder, const std::string& name
     return std::nullopt;
 }
 
-// A file of the PC folder by its DOS path, or nullopt when it cannot be read.
-std::optional<std::string> read_dos_file(const fs::path& folder, const std::string& dos_path) {
+// The regular file of the PC folder at a DOS path, or nullopt when there is none.
+std::optional<fs::path> dos_file(const fs::path& folder, const std::string& dos_path) {
     if (dos_path.size() < 3 || dos_path[1] != ':') return std::nullopt;
     std::optional<fs::path> at = entry_in(folder, dos_path.substr(0, 1));
     std::istringstream parts(dos_path.substr(3));
@@ -89,6 +89,13 @@ std::optional<std::string> read_dos_file(const fs::path& folder, const std::stri
         if (!part.empty() && part != "." && part != "..") at = entry_in(*at, part);
     std::error_code error;
     if (!at || !fs::is_regular_file(*at, error)) return std::nullopt;
+    return at;
+}
+
+// A file of the PC folder by its DOS path, or nullopt when it cannot be read.
+std::optional<std::string> read_dos_file(const fs::path& folder, const std::string& dos_path) {
+    const std::optional<fs::path> at = dos_file(folder, dos_path);
+    if (!at) return std::nullopt;
     std::ifstream in(*at, std::ios::binary);
     if (!in) return std::nullopt;
     return std::string{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
@@ -223,7 +230,11 @@ std::map<std::string, DriveChanges> drive_changes(const std::vector<FileChange>&
 std::vector<PortFacts> ports(const std::vector<FileChange>& files, const fs::path& folder) {
     for (const FileChange& file : files) {
         if (file.change == "deleted" || !ends_with(upper(file.path), "\\SYSTEM.INI")) continue;
-        if (const auto text = read_dos_file(folder, file.path)) return ports_in_system_ini(*text);
+        // Read line by line: a SYSTEM.INI of any size costs no more memory than its longest line.
+        const std::optional<fs::path> at = dos_file(folder, file.path);
+        if (!at) continue;
+        std::ifstream in(*at, std::ios::binary);
+        if (in) return ports_in_system_ini(in);
     }
     return {};
 }
@@ -320,8 +331,12 @@ RecordFacts decode_record(const std::array<std::uint16_t, 64>& words, std::optio
 }
 
 std::vector<PortFacts> ports_in_system_ini(const std::string& text) {
-    std::vector<PortFacts> found;
     std::istringstream in(text);
+    return ports_in_system_ini(in);
+}
+
+std::vector<PortFacts> ports_in_system_ini(std::istream& in) {
+    std::vector<PortFacts> found;
     bool after_header = false;
     for (std::string line; std::getline(in, line);) {
         if (!line.empty() && line.back() == '\r') line.pop_back();

@@ -10,6 +10,7 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <istream>
 #include <map>
 #include <optional>
 #include <string>
@@ -97,6 +98,7 @@ MachineFacts machine_facts(const pc::Machine& machine);
 RecordFacts decode_record(const std::array<std::uint16_t, 64>& words, std::optional<bool> pal);
 // The ports the installation declared after the [386Enh] header of a SYSTEM.INI.
 std::vector<PortFacts> ports_in_system_ini(const std::string& text);
+std::vector<PortFacts> ports_in_system_ini(std::istream& in);
 
 // The facts of a finished run. `folder` is the PC folder (its files are read: SYSTEM.INI,
 // the group file); `outputs` the files the run wrote, by kind.

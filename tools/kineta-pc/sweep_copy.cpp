@@ -75,14 +75,23 @@ CaseCopies::CaseCopies(const std::vector<SweepCase>& cases, const fs::path& fold
     fs::create_directories(folder);
     for (const SweepCase& c : cases) {
         if (c.base_is_folder || templates_.count(c.base)) continue;
-        const fs::path made = folder / std::to_string(templates_.size());
-        make_pc_folder(made, find_template(templates_folder(), c.base));
-        templates_.emplace(c.base, made);
+        auto made = std::make_unique<Made>();
+        made->folder = folder / std::to_string(templates_.size());
+        templates_.emplace(c.base, std::move(made));
     }
 }
 
 void CaseCopies::make(const SweepCase& c, const fs::path& pc) const {
-    const fs::path base = c.base_is_folder ? fs::path(c.base) : templates_.at(c.base);
+    fs::path base = c.base;
+    if (!c.base_is_folder) {
+        Made& made = *templates_.at(c.base);
+        // A failure leaves the flag unset: the next case of the template tries again.
+        std::call_once(made.once, [&] {
+            fs::remove_all(made.folder);
+            make_pc_folder(made.folder, find_template(templates_folder(), c.base));
+        });
+        base = made.folder;
+    }
     fs::copy(base, pc, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
     std::ofstream machine(pc / machine_file_name, std::ios::binary | std::ios::trunc);
     machine << c.machine_toml;

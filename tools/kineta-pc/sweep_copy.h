@@ -1,11 +1,13 @@
 // A case's own PC folder: a copy of its base with the case's machine file and its changes to
-// the disks. A template is made into a PC folder once per sweep and copied from there, so
-// that preparing a case costs a copy, whatever the template holds.
+// the disks. A template is made into a PC folder once per sweep, by the first case that
+// needs it, and copied from there, so that preparing a case costs a copy.
 #pragma once
 #include "tools/kineta-pc/sweep_plan.h"
 
 #include <filesystem>
 #include <map>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -13,7 +15,7 @@ namespace launcher {
 
 class CaseCopies {
   public:
-    // Makes the templates the cases start from into PC folders inside `folder`.
+    // The templates the cases start from are made into PC folders inside `folder`.
     CaseCopies(const std::vector<SweepCase>& cases, const std::filesystem::path& folder);
 
     // Makes `pc` (missing) the case's PC folder; throws std::runtime_error (or a filesystem
@@ -21,7 +23,12 @@ class CaseCopies {
     void make(const SweepCase& c, const std::filesystem::path& pc) const;
 
   private:
-    std::map<std::string, std::filesystem::path> templates_;
+    struct Made {
+        std::filesystem::path folder;
+        std::once_flag once;
+    };
+    // Made in parallel, one template each; the map itself never changes after construction.
+    std::map<std::string, std::unique_ptr<Made>> templates_;
 };
 
 } // namespace launcher
