@@ -177,8 +177,9 @@ class Machine {
     }
 
     // Power-on state: every device reset, pending events dropped, conventional memory
-    // cleared, the vector table pointing at the BIOS's IRET, interrupts enabled. The clock
-    // goes on counting: a run's virtual time spans its boots.
+    // cleared, the vector table pointing at the BIOS's IRET (and at its IRQ handlers, with an
+    // interrupt controller), interrupts enabled. The clock goes on counting: a run's virtual
+    // time spans its boots.
     void reset();
 
     // The running program's segment (its PSP and data, small model): what segread gives.
