@@ -52,18 +52,58 @@ nlohmann::ordered_json run_json(const RunRecord& record) {
     run["attrs"] = record.attrs;
     run["screens"] = nlohmann::ordered_json::array();
     for (const KeptScreen& kept : record.screens)
-        run["screens"].push_back({{"ms", kept.ms},
-                                  {"why", std::string(why_name(kept.why))},
-                                  {"screen", conio::screen_text(kept.page)},
-                                  {"attrs", conio::screen_attrs(kept.page)}});
+        run["screens"].push_back(screen_json(kept));
     return run;
 }
 
-namespace {
+nlohmann::ordered_json screen_json(const KeptScreen& kept) {
+    return {{"ms", kept.ms},
+            {"why", std::string(why_name(kept.why))},
+            {"screen", conio::screen_text(kept.page)},
+            {"attrs", conio::screen_attrs(kept.page)}};
+}
 
-// `release` is called with each run once it is in the report.
-template <class Summary, class Release>
-nlohmann::ordered_json report_of(Summary& summary, const MachineContext* context, Release release) {
+void write_report(std::ostream& out, const nlohmann::ordered_json& report,
+                  const RunSummary& screens_of) {
+    // Each run's "screens" is its last field, at the depth of runs[i] in report.dump(2).
+    constexpr std::string_view empty = "      \"screens\": []";
+    const std::string text = report.dump(2);
+    std::size_t run = 0, from = 0;
+    while (from < text.size()) {
+        std::size_t end = text.find('\n', from);
+        if (end == std::string::npos) end = text.size();
+        const std::string_view line(text.data() + from, end - from);
+        const bool screens = line.starts_with(empty) &&
+                             (line.size() == empty.size() || line.substr(empty.size()) == ",") &&
+                             run < screens_of.runs.size();
+        if (screens && !screens_of.runs[run].screens.empty()) {
+            out << "      \"screens\": [";
+            const char* between = "\n";
+            for (const KeptScreen& kept : screens_of.runs[run].screens) {
+                // One screen's text at a time, each line indented to its place.
+                const std::string entry = screen_json(kept).dump(2);
+                out << between;
+                between = ",\n";
+                for (std::size_t at = 0; at < entry.size();) {
+                    std::size_t stop = entry.find('\n', at);
+                    if (stop == std::string::npos) stop = entry.size();
+                    out << "        " << std::string_view(entry).substr(at, stop - at);
+                    if (stop < entry.size()) out << '\n';
+                    at = stop + 1;
+                }
+            }
+            out << "\n      ]" << line.substr(empty.size());
+        } else {
+            out << line;
+        }
+        if (screens) ++run;
+        if (end < text.size()) out << '\n';
+        from = end + 1;
+    }
+    out << '\n';
+}
+
+nlohmann::ordered_json report_json(const RunSummary& summary, const MachineContext* context) {
     nlohmann::ordered_json report;
     report["machine"] = summary.machine;
     report["boots"] = summary.boots;
@@ -71,10 +111,8 @@ nlohmann::ordered_json report_of(Summary& summary, const MachineContext* context
     report["boot_messages"] = summary.boot_messages;
     report["files"] = files_json(summary.files);
     report["runs"] = nlohmann::ordered_json::array();
-    for (auto& record : summary.runs) {
+    for (const RunRecord& record : summary.runs)
         report["runs"].push_back(run_json(record));
-        release(record);
-    }
     if (summary.nvram_error) report["nvram_error"] = *summary.nvram_error;
     if (context) {
         nlohmann::json fields = nlohmann::json::object();
@@ -83,18 +121,6 @@ nlohmann::ordered_json report_of(Summary& summary, const MachineContext* context
             report[name] = nlohmann::ordered_json(value);
     }
     return report;
-}
-
-} // namespace
-
-nlohmann::ordered_json report_json(const RunSummary& summary, const MachineContext* context) {
-    return report_of(summary, context, [](const RunRecord&) {});
-}
-
-nlohmann::ordered_json report_json_releasing_screens(RunSummary& summary,
-                                                     const MachineContext* context) {
-    return report_of(summary, context,
-                     [](RunRecord& record) { std::vector<KeptScreen>().swap(record.screens); });
 }
 
 std::string screen_file_text(const std::vector<std::string>& screen) {

@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -41,10 +42,13 @@ struct RunSummary {
 // Fields in the order a reader looks for them.
 nlohmann::ordered_json run_json(const RunRecord& record);
 nlohmann::ordered_json report_json(const RunSummary& summary, const MachineContext* context);
-// The same report, letting go of each run's kept screens once they are in it: a long run's
-// screens are not held twice (as pages and in the report) at once.
-nlohmann::ordered_json report_json_releasing_screens(RunSummary& summary,
-                                                     const MachineContext* context);
+// One kept screen as a run's "screens" gives it.
+nlohmann::ordered_json screen_json(const KeptScreen& kept);
+// Writes `report`, made by report_json from `screens_of` with every run's screens left out, to
+// `out` as the whole report's dump(2) would give it, making each screen's text only as it is
+// written: a long run's screens are never all held in memory as a tree or as text.
+void write_report(std::ostream& out, const nlohmann::ordered_json& report,
+                  const RunSummary& screens_of);
 
 // The screen file: the rows, each ended by "\n".
 std::string screen_file_text(const std::vector<std::string>& screen);

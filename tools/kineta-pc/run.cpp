@@ -30,6 +30,7 @@
 #include <ostream>
 #include <set>
 #include <sstream>
+#include <utility>
 
 namespace fs = std::filesystem;
 
@@ -101,11 +102,15 @@ void write_file(const fs::path& path, const std::string& text, const char* what)
         throw std::runtime_error(std::string("cannot write the ") + what + " to " + path.string());
 }
 
-// The report straight from its tree into the file, as dump(2) gives it: the text of a long
-// run (a screen for every notice) is never held in memory beside the tree.
-void write_report(const fs::path& path, const nlohmann::ordered_json& report) {
+// The report into its file. Without `screens_of` it is the whole tree as dump(2) gives it;
+// with it, the tree leaves the screens out and they are written one at a time from there.
+void write_report_file(const fs::path& path, const nlohmann::ordered_json& report,
+                       const RunSummary* screens_of) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << std::setw(2) << report << "\n";
+    if (screens_of)
+        write_report(out, report, *screens_of);
+    else
+        out << std::setw(2) << report << "\n";
     out.close();
     if (!out) throw std::runtime_error("cannot write the report to " + path.string());
 }
@@ -367,13 +372,20 @@ int run_pc(const RunOptions& options, std::ostream& out, std::ostream& err) {
     const Summary facts =
         summarize(summary, machine_facts(machine), options.folder, written_outputs(options));
     if (options.report || options.html) {
-        // Without --frames the kept screens are wanted only in the report.
-        nlohmann::ordered_json report = options.frames
-                                            ? report_json(summary, &context)
-                                            : report_json_releasing_screens(summary, &context);
+        // The HTML page needs the whole tree; the report file alone takes the kept screens
+        // one at a time, so a long run's screens are not all made into a tree at once.
+        const bool screens_apart = !options.html;
+        std::vector<std::vector<KeptScreen>> screens;
+        if (screens_apart)
+            for (RunRecord& run : summary.runs)
+                screens.push_back(std::exchange(run.screens, {}));
+        nlohmann::ordered_json report = report_json(summary, &context);
+        for (std::size_t i = 0; i < screens.size(); ++i)
+            summary.runs[i].screens = std::move(screens[i]);
         if (fault) report["fault"] = fault_json(*fault, system.faults());
         report["summary"] = summary_json(facts);
-        if (options.report) write_report(*options.report, report);
+        if (options.report)
+            write_report_file(*options.report, report, screens_apart ? &summary : nullptr);
         if (options.html) write_file(*options.html, html_page(report), "HTML report");
     }
     write_pictures(options, summary, vga);
