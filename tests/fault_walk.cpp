@@ -1,6 +1,6 @@
 // Every file operation of a whole installation struck by each kind of fault, then the
-// installation run again: every file as a clean installation leaves it. Long (minutes): not
-// in `make test`; `make test-long` runs it.
+// installation run again: every file as a clean installation leaves it. Long (some 20 minutes
+// with five jobs): not in `make test`; `make test-long` runs it.
 #include "tests/fault_installation.h"
 
 #include <gtest/gtest.h>
