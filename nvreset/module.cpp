@@ -19,7 +19,6 @@ const win16::ExportEntry exports[] = {
 };
 
 const win16::ModuleDefinition definition = {
-    .abi = win16::module_abi,
     .name = "NVRESET",
     .description = "Vendax KINETA Homespun Composer Installation DLL 2",
     .heap_size = 2048,
@@ -27,9 +26,6 @@ const win16::ModuleDefinition definition = {
     .exports = exports,
     .export_count = std::size(exports),
     .entry = LibMain,
-    .resource_script = nullptr,
-    .resource_files = nullptr,
-    .resource_file_count = 0,
 };
 
 } // namespace

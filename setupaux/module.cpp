@@ -20,7 +20,6 @@ const win16::ExportEntry exports[] = {
 };
 
 const win16::ModuleDefinition definition = {
-    .abi = win16::module_abi,
     .name = "SETUPAUX",
     .description = "Vendax KINETA Homespun Composer Installation DLL",
     .heap_size = 2048,

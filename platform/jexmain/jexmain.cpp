@@ -76,7 +76,6 @@ const win16::ExportEntry exports[] = {
 };
 
 const win16::ModuleDefinition definition = {
-    .abi = win16::module_abi,
     .name = "JEXMAIN",
     .description = "Vendax KINETA board interface",
     .heap_size = 1024,
@@ -84,9 +83,6 @@ const win16::ModuleDefinition definition = {
     .exports = exports,
     .export_count = std::size(exports),
     .entry = LibMain,
-    .resource_script = nullptr,
-    .resource_files = nullptr,
-    .resource_file_count = 0,
 };
 
 } // namespace

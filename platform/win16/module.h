@@ -36,7 +36,7 @@ using LibraryEntry = int (*)(HINSTANCE instance, WORD data_segment, WORD heap_si
                              LPSTR command_line);
 
 struct ModuleDefinition {
-    std::uint32_t abi;
+    std::uint32_t abi = module_abi;
     const char* name; // module name, "SETUPAUX"
     const char* description;
     WORD heap_size;        // HEAPSIZE of the module definition
@@ -44,9 +44,9 @@ struct ModuleDefinition {
     const ExportEntry* exports;
     std::size_t export_count;
     LibraryEntry entry;
-    const char* resource_script; // the .RC text, or nullptr
-    const ResourceFile* resource_files;
-    std::size_t resource_file_count;
+    const char* resource_script = nullptr; // the .RC text, if the module has resources
+    const ResourceFile* resource_files = nullptr;
+    std::size_t resource_file_count = 0;
 };
 
 struct ImportTable {

@@ -54,7 +54,6 @@ const win16::ExportEntry exports[] = {
 };
 
 const win16::ModuleDefinition definition = {
-    .abi = win16::module_abi,
     .name = "TESTBASE",
     .description = "Loader test base",
     .heap_size = 1024,
@@ -62,9 +61,6 @@ const win16::ModuleDefinition definition = {
     .exports = exports,
     .export_count = std::size(exports),
     .entry = LibMain,
-    .resource_script = nullptr,
-    .resource_files = nullptr,
-    .resource_file_count = 0,
 };
 
 } // namespace

@@ -19,7 +19,6 @@ __attribute__((constructor)) void leave_marker() {
 }
 
 const win16::ModuleDefinition definition = {
-    .abi = win16::module_abi,
     .name = "TESTBASE",
     .description = "Not a module of the build",
     .heap_size = 0,
@@ -27,9 +26,6 @@ const win16::ModuleDefinition definition = {
     .exports = nullptr,
     .export_count = 0,
     .entry = nullptr,
-    .resource_script = nullptr,
-    .resource_files = nullptr,
-    .resource_file_count = 0,
 };
 
 } // namespace

@@ -30,7 +30,6 @@ const win16::ExportEntry exports[] = {
 };
 
 const win16::ModuleDefinition definition = {
-    .abi = win16::module_abi,
     .name = "TESTUSER",
     .description = "Loader test importer",
     .heap_size = 0,
@@ -38,9 +37,6 @@ const win16::ModuleDefinition definition = {
     .exports = exports,
     .export_count = std::size(exports),
     .entry = LibMain,
-    .resource_script = nullptr,
-    .resource_files = nullptr,
-    .resource_file_count = 0,
 };
 
 } // namespace
