@@ -18,25 +18,43 @@ bool separator(char c) {
     return c == '\\' || c == '/';
 }
 
-// The host spelling of `name` in the directory open as `dir`: the exact upper-case spelling
-// first, else the first case-insensitive match in name order, so the choice never depends on
-// directory order.
-std::optional<std::string> match(int dir, const std::string& name, struct stat& info) {
-    if (::fstatat(dir, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0) return name;
+using Listing = std::map<std::string, std::string>;
+
+// The entries of the directory open as `dir`: each upper-case name to its first host
+// spelling in name order, so the choice never depends on directory order.
+std::optional<Listing> read_listing(int dir) {
     beneath::Fd listing{::openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
     if (!listing) return std::nullopt;
     DIR* stream = ::fdopendir(listing.get());
     if (!stream) return std::nullopt;
     listing.release(); // closedir closes it
-    std::optional<std::string> found;
+    Listing out;
     while (const dirent* entry = ::readdir(stream)) {
         const std::string_view host = entry->d_name;
-        if (iequals(host, name) && (!found || host < *found)) found = std::string(host);
+        auto [at, added] = out.try_emplace(upper(host), host);
+        if (!added && host < at->second) at->second = std::string(host);
     }
     ::closedir(stream);
-    if (found && ::fstatat(dir, found->c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0)
+    return out;
+}
+
+// The host spelling of `name` in the directory open as `dir` (`folder` below
+// the drive folder): the exact spelling first, else the drive's listing of the folder, read
+// once.
+std::optional<std::string> match(Drive& drive, int dir, const std::string& folder,
+                                 const std::string& name, struct stat& info) {
+    if (::fstatat(dir, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0) return name;
+    auto known = drive.listings.find(folder);
+    if (known == drive.listings.end()) {
+        auto listing = read_listing(dir);
+        if (!listing) return std::nullopt;
+        known = drive.listings.emplace(folder, std::move(*listing)).first;
+    }
+    const auto found = known->second.find(upper(name));
+    if (found == known->second.end()) return std::nullopt;
+    if (::fstatat(dir, found->second.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0)
         return std::nullopt;
-    return found;
+    return found->second;
 }
 
 std::string joined(const std::string& folder, const std::string& name) {
@@ -159,7 +177,7 @@ std::optional<Located> locate(Drive& drive, const DosPath& path, int& error) {
         const bool last = i + 1 == path.parts.size();
         if (last && first == 0) drive.folders[folder_key] = relative;
         struct stat info {};
-        const auto host = match(at, path.parts[i], info);
+        const auto host = match(drive, at, relative, path.parts[i], info);
         if (!host) {
             if (!last) {
                 error = path_not_found;

@@ -56,14 +56,21 @@ std::optional<DosPath> absolute(std::string_view path, char current_drive, const
 std::optional<std::filesystem::path> drive_root(const std::filesystem::path& pc_folder,
                                                 char letter);
 
-// An open drive folder: where every look-up and open on the drive starts, and the folders
-// already found on it (DOS path of a folder to its host path below the drive folder), kept
-// until the DOS layer itself renames or deletes something (forget()).
+// An open drive folder: where every look-up and open on the drive starts, the folders
+// already found on it (DOS path of a folder to its host path below the drive folder) and the
+// listings read of them (host folder below the drive folder to its entries: upper-case name
+// to the host spelling matched), kept until the DOS layer itself renames or deletes
+// something (forget()). A new entry needs no forgetting: it gets the upper-case spelling,
+// which a look-up tries before any listing.
 struct Drive {
     std::filesystem::path path; // canonical
     beneath::Fd fd;
     std::map<std::string, std::string> folders;
-    void forget() { folders.clear(); }
+    std::map<std::string, std::map<std::string, std::string>, std::less<>> listings;
+    void forget() {
+        folders.clear();
+        listings.clear();
+    }
     // Opens `relative` beneath the drive folder (an absolute link into it is followed too).
     beneath::Fd open(std::string_view relative, int flags, mode_t mode = 0) const {
         return beneath::open(fd.get(), relative, flags, mode, path.native());
