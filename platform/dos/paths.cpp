@@ -52,8 +52,7 @@ std::optional<std::string> match(Drive& drive, int dir, const std::string& folde
     }
     const auto found = known->second.find(upper(name));
     if (found == known->second.end()) return std::nullopt;
-    if (::fstatat(dir, found->second.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0)
-        return std::nullopt;
+    if (::fstatat(dir, found->second.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) return std::nullopt;
     return found->second;
 }
 

@@ -167,6 +167,45 @@ TEST_F(Paths, FoldersFoundBeforeFollowRenamesAndDeletes) {
     EXPECT_TRUE(exists("C/NEW/FILE.TXT"));
 }
 
+TEST_F(Paths, NamesKnownFromAListingFollowTheDosLayersOwnChanges) {
+    write("C/docs/a.txt", "a");
+    write("C/docs/b.Txt", "first in name order");
+    write("C/docs/b.txt", "second");
+    // A missing name first: the folder's listing is read and kept.
+    EXPECT_EQ(access("C:\\DOCS\\NONE.TXT", 0), -1);
+    EXPECT_EQ(dos().last_error(), paths::file_not_found);
+    File* f = fopen("C:\\DOCS\\B.TXT", "rb");
+    ASSERT_NE(f, nullptr);
+    char line[32];
+    ASSERT_NE(fgets(line, sizeof line, f), nullptr);
+    EXPECT_STREQ(line, "first in name order");
+    fclose(f);
+
+    // A name made after the listing was read is found, and a deleted one is gone.
+    f = fopen("C:\\DOCS\\NONE.TXT", "w");
+    ASSERT_NE(f, nullptr);
+    fclose(f);
+    EXPECT_EQ(access("C:\\DOCS\\NONE.TXT", 0), 0);
+    ASSERT_EQ(unlink("C:\\DOCS\\A.TXT"), 0);
+    EXPECT_FALSE(exists("C/docs/a.txt"));
+    EXPECT_EQ(access("C:\\DOCS\\A.TXT", 0), -1);
+    EXPECT_EQ(dos().last_error(), paths::file_not_found);
+    ASSERT_EQ(unlink("C:\\DOCS\\B.TXT"), 0);
+    EXPECT_FALSE(exists("C/docs/b.Txt"));
+    f = fopen("C:\\DOCS\\B.TXT", "rb");
+    ASSERT_NE(f, nullptr);
+    ASSERT_NE(fgets(line, sizeof line, f), nullptr);
+    EXPECT_STREQ(line, "second");
+    fclose(f);
+
+    // A renamed folder is reached by its new name only, its listing with it.
+    ASSERT_EQ(rename("C:\\DOCS", "C:\\PAPERS"), 0);
+    EXPECT_EQ(access("C:\\DOCS\\B.TXT", 0), -1);
+    EXPECT_EQ(dos().last_error(), paths::path_not_found);
+    EXPECT_EQ(access("C:\\PAPERS\\B.TXT", 0), 0);
+    EXPECT_EQ(access("C:\\PAPERS\\A.TXT", 0), -1);
+}
+
 TEST_F(Paths, LinksInsideTheDriveAreFollowedAndDeletingOneRemovesTheLinkOnly) {
     fs::create_symlink("WINDOWS/SYSTEM.INI", host("C/NEAR.INI"));
     fs::create_symlink(fs::canonical(host("C/WINDOWS")) / "SYSTEM.INI", host("C/FAR.INI"));
