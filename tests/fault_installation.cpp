@@ -24,6 +24,48 @@ const Answer answers[] = {
     {"installation of KINETA Homespun Composer is", "Enter"},
 };
 
+// The header fields of a group file that place its window: the show command, the normal
+// rectangle and the icon position (words at 8 to 21), and the checksum (4) that covers them.
+// Program Manager gives a group it creates a place beside the groups it could read, and keeps
+// a group's place when it updates it, as a user's moved windows are kept; a run whose reading
+// of another group failed places it elsewhere.
+bool placement_or_checksum(std::size_t offset) {
+    return (offset >= 4 && offset < 6) || (offset >= 8 && offset < 22);
+}
+
+std::uint16_t word_at(const std::string& bytes, std::size_t offset) {
+    return static_cast<std::uint16_t>(static_cast<unsigned char>(bytes[offset]) |
+                                      static_cast<unsigned char>(bytes[offset + 1]) << 8);
+}
+
+// Equal but for the window's placement, and still a sound group file (its words sum to 0).
+bool same_group(const std::string& got, const std::string& clean) {
+    if (got.size() != clean.size() || got.size() < 22) return false;
+    for (std::size_t i = 0; i < got.size(); ++i)
+        if (got[i] != clean[i] && !placement_or_checksum(i)) return false;
+    const std::size_t size = word_at(got, 6);
+    if (size > got.size()) return false;
+    std::uint16_t sum = 0;
+    for (std::size_t i = 0; i < size; i += 2)
+        sum = static_cast<std::uint16_t>(
+            sum + (i + 1 < size ? word_at(got, i) : static_cast<unsigned char>(got[i])));
+    return sum == 0;
+}
+
+// Where two files of the same length differ (the first few offsets), to tell which fields.
+std::string differing_bytes(const std::string& got, const std::string& clean) {
+    if (got.size() != clean.size())
+        return " (" + std::to_string(got.size()) + " bytes, not " + std::to_string(clean.size()) +
+               ")";
+    std::string at;
+    int shown = 0;
+    for (std::size_t i = 0; i < got.size() && shown < 12; ++i)
+        if (got[i] != clean[i]) {
+            at += (shown++ ? "," : " at ") + std::to_string(i);
+        }
+    return at;
+}
+
 void copy_folder(const fs::path& from, const fs::path& to) {
     fs::remove_all(to);
     fs::copy(from, to, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
@@ -123,13 +165,27 @@ std::string fault_then_reinstall(const std::string& fault) {
     // the changed file.
     for (auto* listing : {&after, &clean})
         listing->erase("C/WINDOWS/VDX_NULL.VDX");
+    // A cut or failure after CONFIG.SYS was rewritten whole but before the editor's journal
+    // went leaves that journal in C:\. Its recovery runs before CONFIG.SYS is looked up, and a
+    // second installation, finding the driver loaded, never looks it up: nothing is lost, and
+    // the next installation that reads CONFIG.SYS clears it (testing.md).
+    // Only the swap's own files: a journal naming CONFIG.SYS, and CONFIG.SYS as it was
+    // before the change (which the backup holds too).
+    if (after.contains("C/CONFIG.SYS") && after.at("C/CONFIG.SYS") == clean.at("C/CONFIG.SYS")) {
+        if (after.contains("C/VDX_SWAP.VDX") &&
+            after.at("C/VDX_SWAP.VDX").starts_with("KINETA SETUP SWAP\r\nCONFIG.SYS\r\n"))
+            after.erase("C/VDX_SWAP.VDX");
+        if (after.contains("C/VDX_NULL.VDX") &&
+            after.at("C/VDX_NULL.VDX") == clean.at("C/CONFIG.XDV"))
+            after.erase("C/VDX_NULL.VDX");
+    }
     std::string wrong;
     for (const auto& [name, bytes] : clean) {
         const auto it = after.find(name);
         if (it == after.end())
             wrong += " " + name + " is missing;";
-        else if (it->second != bytes)
-            wrong += " " + name + " differs;";
+        else if (it->second != bytes && !(name.ends_with(".GRP") && same_group(it->second, bytes)))
+            wrong += " " + name + " differs" + differing_bytes(it->second, bytes) + ";";
     }
     for (const auto& [name, bytes] : after)
         if (!clean.count(name)) wrong += " " + name + " is left over;";

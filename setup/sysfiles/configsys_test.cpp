@@ -16,7 +16,6 @@ using sysfiles_test::Pc;
 using sysfiles_test::same_files;
 using sysfiles_test::Snapshot;
 using sysfiles_test::typed;
-using sysfiles_test::without_a_cut_pair;
 using sysfiles_test::operator+;
 
 const std::string driver = "KINDRV.SYS stands in for the board set's DOS driver, version 1.20";
@@ -151,6 +150,24 @@ TEST_F(InstallJexDrvTest, BackupsOnlyTheFirstTime) {
         EXPECT_EQ(backup("C/CONFIG.KHC"), c.khc_after);
         EXPECT_EQ(pc.read("C/CONFIG.SYS"), plain_config + driver_line('C', "NTSC CCIR HARD "));
     }
+}
+
+// A run cut after CONFIG.KHC and during the copy to CONFIG.XDV leaves the copy's temporary
+// file: without CONFIG.XDV the next run makes both backups again and renames that file away.
+TEST_F(InstallJexDrvTest, ACutBetweenTheBackupsIsRepairedByTheNextRun) {
+    pc.write("C/CONFIG.SYS", plain_config);
+    pc.write("C/CONFIG.KHC", plain_config);
+    pc.write("C/VDX_COPY.VDX", plain_config.substr(0, 7));
+    pc.set_path("C:\\");
+    const auto run = install("NTSC CCIR HARD ");
+    ASSERT_EQ(run.outcome.end, dos::RunOutcome::End::Exit) << run.outcome.error;
+    EXPECT_TRUE(same_files(files_with({
+                               {"C/CONFIG.SYS", plain_config + driver_line('C', "NTSC CCIR HARD ")},
+                               {"C/CONFIG.XDV", plain_config},
+                               {"C/CONFIG.KHC", plain_config},
+                               {"C/KINDRV.SYS", driver},
+                           }),
+                           pc.snapshot()));
 }
 
 TEST_F(InstallJexDrvTest, AnExistingDriverOfTheSameLengthIsLeftAlone) {
@@ -298,7 +315,7 @@ TEST_F(InstallJexDrvTest, NothingLostWhateverFails) {
         return std::find(all.begin(), all.end(), bytes) != all.end();
     };
 
-    int cut_between_renames = 0, left_unfinished = 0;
+    int cut_between_renames = 0, left_unfinished = 0, between_backups = 0;
     Pc p;
     for (const Fault& fault : sysfiles_test::every_fault(clean.operations + 1)) {
         SCOPED_TRACE(fault_name(fault));
@@ -306,6 +323,7 @@ TEST_F(InstallJexDrvTest, NothingLostWhateverFails) {
         prepare(p);
         p.run(body, {}, fault);
         if (!p.exists("C/CONFIG.SYS") || !p.exists("D/CONFIG.SYS")) ++cut_between_renames;
+        if (p.exists("C/CONFIG.KHC") && !p.exists("C/CONFIG.XDV")) ++between_backups;
         if (p.read("D/CONFIG.SYS") != expected.at("D/CONFIG.SYS")) ++left_unfinished;
         for (const auto& [drive, states, original] :
              {std::tuple{"C", &c_states, &old_config}, std::tuple{"D", &d_states, &d_config}}) {
@@ -324,14 +342,14 @@ TEST_F(InstallJexDrvTest, NothingLostWhateverFails) {
                 EXPECT_EQ(p.read(d + "/KINDRV.SYS"), driver) << d;
             }
         }
-        const Snapshot result =
-            without_a_cut_pair(without_a_cut_pair(expected, p, "C/CONFIG"), p, "D/CONFIG");
+        // CONFIG.XDV is written last, so a backup cut short or failed is made again.
         p.run(body);
-        EXPECT_TRUE(same_files(result, p.snapshot()));
+        EXPECT_TRUE(same_files(expected, p.snapshot()));
     }
     // The walk reached the states that matter.
     EXPECT_GT(cut_between_renames, 0);
     EXPECT_GT(left_unfinished, 0);
+    EXPECT_GT(between_backups, 0);
 }
 
 // A second installation over the first one's files: the backups are never touched, whatever
@@ -404,9 +422,8 @@ TEST_F(InstallJexDrvTest, NothingLostThroughThePrompt) {
                 EXPECT_EQ(p.read(backup), config) << backup;
             }
         }
-        const Snapshot result = without_a_cut_pair(expected, p, "D/CONFIG");
         EXPECT_EQ(p.run(body, keys).outcome.end, dos::RunOutcome::End::Exit);
-        EXPECT_TRUE(same_files(result, p.snapshot()));
+        EXPECT_TRUE(same_files(expected, p.snapshot()));
     }
 }
 

@@ -186,16 +186,6 @@ inline std::string crlf(std::string_view text) {
     return out;
 }
 
-// What a run after a fault ends with: `expected`, the files of a run without faults, but for
-// the second backup of a pair (`stem` "C/CONFIG" for C:\CONFIG.XDV and C:\CONFIG.KHC) that
-// the fault kept from being made. The first of the pair, whole, says that the backups were
-// made, so no later run makes the second.
-inline Snapshot without_a_cut_pair(Snapshot expected, const Pc& faulted, const std::string& stem) {
-    if (faulted.exists(stem + ".XDV") && !faulted.exists(stem + ".KHC"))
-        expected.erase(stem + ".KHC");
-    return expected;
-}
-
 // Whole-snapshot comparison that names the first file that differs.
 inline ::testing::AssertionResult same_files(const Snapshot& expected, const Snapshot& actual) {
     for (const auto& [name, bytes] : expected) {

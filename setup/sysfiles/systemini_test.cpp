@@ -17,7 +17,6 @@ using sysfiles_test::Pc;
 using sysfiles_test::same_files;
 using sysfiles_test::Snapshot;
 using sysfiles_test::typed;
-using sysfiles_test::without_a_cut_pair;
 using sysfiles_test::operator+;
 
 const std::string vdxcom = "VDXCOM.DRV, the board set's serial driver for Windows";
@@ -351,7 +350,7 @@ TEST_P(SystemIniWalk, NothingLostWhateverFails) {
     const Snapshot expected = pc.snapshot();
     const std::string record = expected.at("C/WINDOWS/KHCINS.INI");
 
-    int cut_between_renames = 0;
+    int cut_between_renames = 0, between_backups = 0;
     Pc p;
     for (const Fault& fault : sysfiles_test::every_fault(clean.operations + 1)) {
         SCOPED_TRACE(fault_name(fault));
@@ -374,23 +373,20 @@ TEST_P(SystemIniWalk, NothingLostWhateverFails) {
                 EXPECT_EQ(p.read(name), whole) << name;
             }
         }
-        const Snapshot result = without_a_cut_pair(expected, p, "C/WINDOWS/SYSTEM");
+        if (p.exists("C/WINDOWS/SYSTEM.KHC") && !p.exists("C/WINDOWS/SYSTEM.XDV"))
+            ++between_backups;
         const auto again = p.run(body, way.keys);
         EXPECT_EQ(again.outcome.end, dos::RunOutcome::End::Exit);
         auto now = p.snapshot();
         const std::string before = now["C/WINDOWS/VDX_NULL.VDX"];
         EXPECT_TRUE(before == system_ini || before == system_ini_changed);
         now["C/WINDOWS/VDX_NULL.VDX"] = system_ini;
-        // A second backup cut short leaves its temporary copy, which no later copy in this
-        // directory takes away: it holds the start of SYSTEM.INI and nothing else.
-        if (!result.contains("C/WINDOWS/SYSTEM.KHC") && now.contains("C/WINDOWS/VDX_COPY.VDX")) {
-            const std::string part = now["C/WINDOWS/VDX_COPY.VDX"];
-            EXPECT_EQ(system_ini.substr(0, part.size()), part);
-            now.erase("C/WINDOWS/VDX_COPY.VDX");
-        }
-        EXPECT_TRUE(same_files(result, now));
+        // SYSTEM.XDV is written last, so a backup cut short or failed is made again and its
+        // temporary copy renamed away.
+        EXPECT_TRUE(same_files(expected, now));
     }
     EXPECT_GT(cut_between_renames, 0);
+    EXPECT_GT(between_backups, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, SystemIniWalk,
