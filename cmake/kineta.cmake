@@ -70,9 +70,13 @@ set(KINETA_PCH_json ${KINETA_PCH_gtest} <nlohmann/json.hpp>)
 set(KINETA_PCH_launcher ${KINETA_PCH_json} <toml++/toml.h>)
 
 # kineta_debug_tests(DIR): the test code made under DIR (programs and libraries using
-# GoogleTest) built for debugging (-Og) in the optimised build types, with precompiled headers.
-# A test file is mostly GoogleTest's macros, which -O2 takes half as long again to compile, for
-# nothing: what the tests exercise is in the libraries, built -O2.
+# GoogleTest) built for debugging (-Og) in the optimised build types, as unity builds (the
+# headers and the instances of their templates compiled once for up to 8 files), the programs
+# with precompiled headers. A test file is mostly GoogleTest's macros, which -O2 takes half as
+# long again to compile, for nothing: what the tests exercise is in the libraries, built -O2.
+# Names at namespace scope in a test file must differ from those of the other test files of its
+# folder; a file that includes a host header defining macros that clash with ours stays out of
+# the unity build (SKIP_UNITY_BUILD_INCLUSION).
 function(kineta_debug_tests dir)
   get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
   foreach(sub IN LISTS subdirs)
@@ -85,18 +89,19 @@ function(kineta_debug_tests dir)
     if(type MATCHES "^(EXECUTABLE|STATIC_LIBRARY)$" AND libs MATCHES "GTest::")
       target_compile_options(${target} PRIVATE $<$<NOT:$<CONFIG:Debug>>:-Og>)
       set_target_properties(${target} PROPERTIES UNITY_BUILD ON)
+    endif()
+    # A library of test code is one unity file, which parses the headers once anyway.
+    if(type STREQUAL "EXECUTABLE" AND libs MATCHES "GTest::")
       get_target_property(set ${target} KINETA_PCH)
       if(NOT set)
         set(set gtest)
       endif()
-      # A library is compiled -fPIC, a program -fPIE: a precompiled header serves only one.
-      set(key ${set}_${type})
-      get_property(provider GLOBAL PROPERTY KINETA_PCH_PROVIDER_${key})
+      get_property(provider GLOBAL PROPERTY KINETA_PCH_PROVIDER_${set})
       if(provider)
         target_precompile_headers(${target} REUSE_FROM ${provider})
       else()
         target_precompile_headers(${target} PRIVATE ${KINETA_PCH_${set}})
-        set_property(GLOBAL PROPERTY KINETA_PCH_PROVIDER_${key} ${target})
+        set_property(GLOBAL PROPERTY KINETA_PCH_PROVIDER_${set} ${target})
       endif()
     endif()
   endforeach()
