@@ -100,15 +100,12 @@ struct MakerDll {
     const char* installed; // relative to the PC folder
 };
 const MakerDll maker_dlls[] = {
-#ifdef KINETA_JEXMAIN_DLL
     {"JEXMAIN", KINETA_JEXMAIN_DLL, "C/WINDOWS/SYSTEM/JEXMAIN.DLL"},
-#endif
-    {nullptr, nullptr, nullptr},
 };
 
 std::optional<std::string> maker_dll_bytes(const std::string& name) {
     for (const MakerDll& dll : maker_dlls)
-        if (dll.name && same_name(dll.name, name)) return read_bytes(dll.built);
+        if (same_name(dll.name, name)) return read_bytes(dll.built);
     return std::nullopt;
 }
 
@@ -272,19 +269,13 @@ std::vector<ProductFile> product_files() {
         {"VDXSETUP.EXE", stub_bytes("vdxsetup")},
         {"KINDRV.SYS", driver_bytes("vizzdrv", 0x0120)},
     };
-    // The Windows DLLs, as the build made them (paths from the build, when it makes them).
+    // The Windows DLLs, as the build made them.
     const std::pair<const char*, const char*> modules[] = {
-#ifdef KINETA_SETUPAUX_DLL
         {"SETUPAUX.DLL", KINETA_SETUPAUX_DLL},
-#endif
-#ifdef KINETA_NVRESET_DLL
         {"NVRESET.DLL", KINETA_NVRESET_DLL},
-#endif
-        {nullptr, nullptr},
     };
     for (const auto& [name, built] : modules)
-        if (name)
-            if (auto bytes = read_bytes(built)) files.push_back({name, std::move(*bytes)});
+        if (auto bytes = read_bytes(built)) files.push_back({name, std::move(*bytes)});
     return files;
 }
 
@@ -323,7 +314,7 @@ void refresh_product_files(const fs::path& folder) {
     std::vector<std::string> built_dlls;
     built_dlls.reserve(std::size(maker_dlls));
     for (const MakerDll& dll : maker_dlls) {
-        if (!dll.name || !folder_file_size(folder, dll.installed)) continue;
+        if (!folder_file_size(folder, dll.installed)) continue;
         const auto bytes = read_bytes(dll.built);
         if (!bytes) continue;
         built_dlls.push_back(*bytes);
