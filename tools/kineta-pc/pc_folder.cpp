@@ -230,13 +230,29 @@ std::vector<TemplateInfo> list_templates(const fs::path& templates) {
 }
 
 TemplateInfo find_template(const fs::path& templates, const std::string& name) {
-    const auto all = list_templates(templates);
-    for (const auto& info : all)
-        if (info.name == name) return info;
-    std::string names;
-    for (const auto& info : all)
-        names += (names.empty() ? "" : ", ") + info.name;
-    throw InputError("no template named '" + name + "' (there are: " + names + ")");
+    // Only the template asked for has its machine file read: a sweep looks one up per case.
+    std::vector<std::string> names;
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(templates, error)) {
+        if (!fs::is_regular_file(entry.path() / machine_file_name, error)) continue;
+        const std::string found = entry.path().filename().string();
+        if (found != name) {
+            names.push_back(found);
+            continue;
+        }
+        std::string description;
+        try {
+            description = read_machine_file(entry.path() / machine_file_name).name;
+        } catch (const std::exception& bad) {
+            description = std::string("(bad machine file: ") + bad.what() + ")";
+        }
+        return {found, description, entry.path()};
+    }
+    std::sort(names.begin(), names.end());
+    std::string listed;
+    for (const auto& known : names)
+        listed += (listed.empty() ? "" : ", ") + known;
+    throw InputError("no template named '" + name + "' (there are: " + listed + ")");
 }
 
 void make_pc_folder(const fs::path& target, const TemplateInfo& from) {
