@@ -306,8 +306,9 @@ class Sweeper {
             result = unrun(c, std::string("could not run: ") + bad.what());
         }
         if (!options_.keep) {
+            // Without a folder for the reports nothing of the case is needed any more.
             std::error_code error;
-            fs::remove_all(places.pc, error);
+            fs::remove_all(reports_ ? places.pc : home, error);
         }
         return result;
     }
