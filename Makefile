@@ -11,7 +11,7 @@ TYPE     ?= RelWithDebInfo
 CMAKE_FLAGS ?=
 JOBS     ?= $(shell nproc)
 
-.PHONY: all deps test-deps configure build test test-long run sanitize format format-check clean
+.PHONY: all deps test-deps configure build bench test test-long run sanitize format format-check clean
 
 all: build
 
@@ -39,6 +39,10 @@ configure: deps
 
 build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
+
+# The benchmarks (docs/testing.md), which neither the default build nor the suite needs.
+bench: configure
+	@cmake --build $(BUILD) -j $(JOBS) --target kineta_benchmarks
 
 test: build test-deps
 	@ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS) -LE long

@@ -41,7 +41,7 @@ TEST(BadInput, CommandLineAndKeyErrorsLeaveThePcFolderUntouched) {
         /* 5 */ {{"run", pc.string(), "--keys", "y", "--keys-file", bad_keys}, {"--keys"}},
         /* 6 */
         {{"run", pc.string(), "--once", "--report", (dir / "no" / "r.json").string()},
-         {"--report"}},
+         {"--report", "cannot be written: No such file or directory"}},
         /* 7 */ {{"run", pc.string(), "extra"}, {"extra"}},
         /* 8 */ {{"frobnicate"}, {"frobnicate"}},
         /* 9 */ {{}, {"new, templates, run, sweep, sweep-merge or help"}},

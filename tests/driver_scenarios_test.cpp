@@ -11,18 +11,18 @@
 namespace scenario {
 namespace {
 
-struct PcRun {
+struct DriverRun {
     Result result;
     nlohmann::json report;
 };
 
-PcRun run_pc(const TempDir& dir, const std::filesystem::path& pc, bool once) {
+DriverRun run_driver(const TempDir& dir, const std::filesystem::path& pc, bool once) {
     std::vector<std::string> args = {
         "run",      pc.string(),
         "--keys",   "Enter Enter Enter Enter Enter Enter Enter Enter Enter",
         "--report", (dir / "report.json").string()};
     if (once) args.push_back("--once");
-    PcRun run;
+    DriverRun run;
     run.result = kineta_pc(args, dir.path());
     run.report = read_json(dir / "report.json");
     return run;
@@ -58,17 +58,17 @@ void expect_notice(const nlohmann::json& screen, bool older) {
     }
 }
 
-struct Case {
+struct DriverCase {
     const char* template_name;
     bool older;
 };
 
-class DriverScenario : public ::testing::TestWithParam<Case> {};
+class DriverScenario : public ::testing::TestWithParam<DriverCase> {};
 
 TEST_P(DriverScenario, RestartNoticeThenSmartdrvThenTheDriver) {
     TempDir dir;
     const auto pc = new_pc(dir, "pc", GetParam().template_name);
-    const PcRun first = run_pc(dir, pc, true);
+    const DriverRun first = run_driver(dir, pc, true);
     ASSERT_EQ(first.result.status, 0) << first.result.err;
     const auto& run = first.report["runs"][0];
     EXPECT_EQ(run["end"], "restart");
@@ -82,7 +82,7 @@ TEST_P(DriverScenario, RestartNoticeThenSmartdrvThenTheDriver) {
 TEST_P(DriverScenario, AfterTheRestartTheCurrentDriverIsLoaded) {
     TempDir dir;
     const auto pc = new_pc(dir, "pc", GetParam().template_name);
-    const PcRun all = run_pc(dir, pc, false);
+    const DriverRun all = run_driver(dir, pc, false);
     ASSERT_EQ(all.result.status, 0) << all.result.err;
     EXPECT_EQ(all.report["boots"], 2);
     ASSERT_GE(all.report["runs"].size(), 2u);
@@ -92,7 +92,8 @@ TEST_P(DriverScenario, AfterTheRestartTheCurrentDriverIsLoaded) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Templates, DriverScenario,
-                         ::testing::Values(Case{"complete", false}, Case{"old-driver", true}),
+                         ::testing::Values(DriverCase{"complete", false},
+                                           DriverCase{"old-driver", true}),
                          [](const auto& param_info) {
                              return std::string(param_info.param.older ? "OlderDriver"
                                                                        : "NoDriver");

@@ -17,7 +17,7 @@ namespace fs = std::filesystem;
 // Setup: Up takes "NTSC CCIR", Enter confirms it, any key at the restart notice reboots. The
 // Windows side: n (no switcher configuration), Enter (the colour-bar dialog), then the reset
 // question (`reset`), then Enter at the closing message.
-std::string installation_keys(const std::string& reset) {
+std::string keys_answering_reset(const std::string& reset) {
     return "Up Enter Enter n Enter " + reset + " Enter";
 }
 
@@ -55,7 +55,7 @@ void expect_valid_ccir_record(const std::vector<std::uint16_t>& words) {
 TEST(BoardSetReset, YesLeavesTheRecordInvalidAndTheNextSetupAsksAgain) {
     TempDir dir;
     const fs::path pc = new_pc(dir, "pc");
-    const PcRun install = run_pc(dir, pc, installation_keys("y"));
+    const PcRun install = run_pc(dir, pc, keys_answering_reset("y"));
     ASSERT_EQ(install.result.status, 0) << install.result.err;
     const auto& runs = install.report["runs"];
     ASSERT_EQ(runs.size(), 3u) << install.report.dump(1);
@@ -88,7 +88,7 @@ TEST(BoardSetReset, YesLeavesTheRecordInvalidAndTheNextSetupAsksAgain) {
 TEST(BoardSetReset, NoKeepsTheRecordAndTheNextSetupDoesNotAsk) {
     TempDir dir;
     const fs::path pc = new_pc(dir, "pc");
-    const PcRun install = run_pc(dir, pc, installation_keys("n"));
+    const PcRun install = run_pc(dir, pc, keys_answering_reset("n"));
     ASSERT_EQ(install.result.status, 0) << install.result.err;
     for (const auto& call : script_calls(install.report))
         EXPECT_NE(call, "NVRESET.JEXZAP");
@@ -114,7 +114,7 @@ TEST(BoardSetReset, InjectedFailuresLeaveTheRecordValid) {
         TempDir dir;
         const fs::path pc = new_pc(dir, "pc");
         append_to_machine_file(pc, c.table);
-        const PcRun install = run_pc(dir, pc, installation_keys("y"));
+        const PcRun install = run_pc(dir, pc, keys_answering_reset("y"));
         ASSERT_EQ(install.result.status, 0) << install.result.err;
         EXPECT_EQ(script_calls(install.report).back(), "NVRESET.JEXZAP");
         const auto& journal = install.report["jexmain"];

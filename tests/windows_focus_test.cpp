@@ -63,15 +63,15 @@ std::vector<Marker> markers(const std::string& screen) {
     return found;
 }
 
-struct WindowsRun {
+struct FocusRun {
     Result result;
     std::string screen;
     nlohmann::json report;
 };
 
-WindowsRun run_windows(const TempDir& dir, const std::string& name, const std::string& keys) {
+FocusRun run_focus(const TempDir& dir, const std::string& name, const std::string& keys) {
     const fs::path pc = new_pc(dir, name);
-    WindowsRun run;
+    FocusRun run;
     run.result =
         kineta_pc({"run", pc.string(), "--quiet", "--start", "C:\\WINDOWS\\WIN.COM", "--keys", keys,
                    "--screen", (dir / (name + ".txt")).string(), "--report",
@@ -109,7 +109,7 @@ TEST(WindowsFocus, TheMessageBoxMarksTheButtonEnterPresses) {
     for (std::size_t i = 0; i < std::size(cases); ++i) {
         SCOPED_TRACE(std::string(cases[i].keys));
         const std::string keys = cases[i].keys;
-        const WindowsRun before = run_windows(dir, "box" + std::to_string(i), keys);
+        const FocusRun before = run_focus(dir, "box" + std::to_string(i), keys);
         EXPECT_EQ(before.result.status, 3) << before.result.err;
         const std::vector<Marker> shown = markers(before.screen);
         ASSERT_EQ(shown.size(), 1u) << before.screen;
@@ -117,7 +117,7 @@ TEST(WindowsFocus, TheMessageBoxMarksTheButtonEnterPresses) {
         rows.push_back(shown[0].row);
         columns.push_back(shown[0].column);
 
-        const WindowsRun pressed = run_windows(dir, "boxe" + std::to_string(i), keys + " Enter");
+        const FocusRun pressed = run_focus(dir, "boxe" + std::to_string(i), keys + " Enter");
         EXPECT_EQ(first_result(pressed.report, "message_box"), cases[i].result);
     }
     // Yes and No are side by side on one line: the marker moved between two cells.
@@ -149,14 +149,14 @@ TEST(WindowsFocus, TheColourBarDialogMarksTheFocusAndTheButton) {
     for (std::size_t i = 0; i < std::size(cases); ++i) {
         SCOPED_TRACE(std::string(cases[i].keys));
         const std::string keys = std::string("n ") + cases[i].keys;
-        const WindowsRun before = run_windows(dir, "bars" + std::to_string(i), keys);
+        const FocusRun before = run_focus(dir, "bars" + std::to_string(i), keys);
         EXPECT_EQ(before.result.status, 3) << before.result.err;
         std::vector<std::string> labels;
         for (const Marker& m : markers(before.screen))
             labels.push_back(m.label);
         EXPECT_EQ(labels, cases[i].marked) << before.screen;
 
-        const WindowsRun pressed = run_windows(dir, "barse" + std::to_string(i), keys + " Enter");
+        const FocusRun pressed = run_focus(dir, "barse" + std::to_string(i), keys + " Enter");
         EXPECT_EQ(first_result(pressed.report, "dialog"),
                   cases[i].bars == std::string("full") ? 1 : 0)
             << "the dialog's result: 1 full screen bars, 0 SMPTE";
@@ -188,7 +188,7 @@ TEST(WindowsFocus, TheSwitcherDialogMarksTheFocusAndTheButton) {
     for (std::size_t i = 0; i < std::size(cases); ++i) {
         SCOPED_TRACE(std::string(cases[i].keys));
         const std::string keys = std::string("y ") + cases[i].keys;
-        const WindowsRun before = run_windows(dir, "drv" + std::to_string(i), keys);
+        const FocusRun before = run_focus(dir, "drv" + std::to_string(i), keys);
         EXPECT_EQ(before.result.status, 3) << before.result.err;
         std::vector<std::string> labels;
         for (const Marker& m : markers(before.screen))
@@ -196,7 +196,7 @@ TEST(WindowsFocus, TheSwitcherDialogMarksTheFocusAndTheButton) {
         EXPECT_EQ(labels, cases[i].marked) << before.screen;
 
         const std::string name = "drve" + std::to_string(i);
-        run_windows(dir, name, keys + " Enter");
+        run_focus(dir, name, keys + " Enter");
         const std::string ini = read_file(dir / name / "C" / "WINDOWS" / "SYSTEM.INI");
         if (cases[i].input) {
             EXPECT_TRUE(has(ini, std::string("input=") + cases[i].input)) << ini;

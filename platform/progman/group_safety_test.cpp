@@ -14,8 +14,8 @@
 namespace win16 {
 namespace {
 
-constexpr char before[] = "[Groups]\r\nGroup1=C:\\WINDOWS\\MAIN.GRP\r\n";
-constexpr char after[] =
+constexpr char ini_before[] = "[Groups]\r\nGroup1=C:\\WINDOWS\\MAIN.GRP\r\n";
+constexpr char ini_after[] =
     "[Groups]\r\nGroup1=C:\\WINDOWS\\MAIN.GRP\r\nGroup2=C:\\WINDOWS\\X.GRP\r\n";
 
 class GroupSafetyTest : public testing::TestWindows {};
@@ -68,14 +68,16 @@ TEST_F(GroupSafetyTest, ReadingNeverChangesTheDisk) {
         const char* group1;                       // what GetPrivateProfileString reads
     } cases[] = {
         {"a cut rewrite",
-         {{"PROGMAN.INI", before}, {"PROGMAN.$IN", "[Gro"}},
+         {{"PROGMAN.INI", ini_before}, {"PROGMAN.$IN", "[Gro"}},
          "C:\\WINDOWS\\MAIN.GRP"},
         {"a complete one beside the old file",
-         {{"PROGMAN.INI", before}, {"PROGMAN.~IN", after}},
+         {{"PROGMAN.INI", ini_before}, {"PROGMAN.~IN", ini_after}},
          "C:\\WINDOWS\\MAIN.GRP"},
-        {"a complete one without the old file", {{"PROGMAN.~IN", after}}, "C:\\WINDOWS\\MAIN.GRP"},
+        {"a complete one without the old file",
+         {{"PROGMAN.~IN", ini_after}},
+         "C:\\WINDOWS\\MAIN.GRP"},
         {"a user's own files",
-         {{"PROGMAN.INI", before}, {"CONFIG.$$$", "mine"}, {"X.$IN", "mine"}},
+         {{"PROGMAN.INI", ini_before}, {"CONFIG.$$$", "mine"}, {"X.$IN", "mine"}},
          "C:\\WINDOWS\\MAIN.GRP"},
     };
     for (const auto& c : cases) {
@@ -114,7 +116,7 @@ TEST_F(GroupSafetyTest, AGroupCreatedAgainAfterACutIsOneGroup) {
     for (std::uint64_t n = 1; n <= 40 && !finished; ++n) {
         SCOPED_TRACE(n);
         std::filesystem::remove_all(host("C/WINDOWS"));
-        write("C/WINDOWS/PROGMAN.INI", before);
+        write("C/WINDOWS/PROGMAN.INI", ini_before);
         dos().faults().clear();
         dos().faults().power_cut_at(n);
         try {

@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr pc::FarPtr port = pc::make_far(0xB000, 0xF060);
+constexpr pc::FarPtr eeprom_port = pc::make_far(0xB000, 0xF060);
 constexpr std::uint16_t CS = 0x0400, SK = 0x0080, DI = 0x0040, DO = 0x0020;
 
 struct OnTheCard : ::testing::Test {
@@ -50,12 +50,12 @@ TEST_F(OnTheCard, ReadUsesTheLowSixAddressBits) {
                        {63, 0x3F3F}, {64, 0x0000}, {70, 0x0606}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.address);
-        EXPECT_EQ(EEPROMREAD(port, c.address), c.word);
+        EXPECT_EQ(EEPROMREAD(eeprom_port, c.address), c.word);
     }
 }
 
 TEST_F(OnTheCard, WriteErasesWritesAndDisables) {
-    EXPECT_EQ(EEPROMWRITE(port, 7, 0xC58A), 1);
+    EXPECT_EQ(EEPROMWRITE(eeprom_port, 7, 0xC58A), 1);
     EXPECT_EQ(card.eeprom().cells().read(7), 0xC58A);
     EXPECT_EQ(commands(), "EWEN; ERASE 7; WRITE 7 0xC58A; EWDS; ");
     EXPECT_FALSE(card.eeprom().write_enabled());
@@ -63,14 +63,14 @@ TEST_F(OnTheCard, WriteErasesWritesAndDisables) {
 }
 
 TEST_F(OnTheCard, WritingAllOnesOnlyErases) {
-    EXPECT_EQ(EEPROMWRITE(port, 66, 0xFFFF), 1);
+    EXPECT_EQ(EEPROMWRITE(eeprom_port, 66, 0xFFFF), 1);
     EXPECT_EQ(card.eeprom().cells().read(2), 0xFFFF) << "address 66 is word 2";
     EXPECT_EQ(commands(), "EWEN; ERASE 2; EWDS; ");
 }
 
 TEST_F(OnTheCard, AStuckChipFailsAfterTheEraseAndStaysWriteEnabled) {
     card.eeprom().cells().set_stuck(true);
-    EXPECT_EQ(EEPROMWRITE(port, 3, 0x1234), 0);
+    EXPECT_EQ(EEPROMWRITE(eeprom_port, 3, 0x1234), 0);
     EXPECT_EQ(commands(), "EWEN; ERASE 3; ");
     EXPECT_TRUE(card.eeprom().write_enabled());
     EXPECT_EQ(card.eeprom().cells().read(3), 0x0303);
@@ -79,9 +79,9 @@ TEST_F(OnTheCard, AStuckChipFailsAfterTheEraseAndStaysWriteEnabled) {
 
 TEST_F(OnTheCard, BothLeaveTheRegisterAtTheCopyWithTheLinesClear) {
     cTBCControlRegCopy = 0x1000 | CS | SK | DI;
-    EEPROMREAD(port, 1);
+    EEPROMREAD(eeprom_port, 1);
     EXPECT_EQ(card.port_register(), 0x1000);
-    EEPROMWRITE(port, 1, 0x0101);
+    EEPROMWRITE(eeprom_port, 1, 0x0101);
     EXPECT_EQ(card.port_register(), 0x1000);
 }
 
@@ -111,7 +111,7 @@ struct OnARecorder : ::testing::Test {
 
 TEST_F(OnARecorder, ReadTimingIsInTheStoreCounts) {
     cTBCControlRegCopy = 0x0800;
-    EEPROMREAD(port, 0x2A);
+    EEPROMREAD(eeprom_port, 0x2A);
     // Head 2 + 4 bits, 6 address bits, 16 data bits and one more pulse of 12 stores, release.
     EXPECT_EQ(reg.stores.size(), 2u + (4 + 6 + 16 + 1) * 12 + 1);
     EXPECT_EQ(reg.loads, 16u);
@@ -135,7 +135,7 @@ TEST_F(OnARecorder, ReadyWaitGivesUpAtTheLoadLimit) {
         reg.stores.clear();
         reg.loads = 0;
         reg.ready_at_load = c.ready_at_load;
-        EXPECT_EQ(EEPROMWRITE(port, 0, 0xFFFF), c.result);
+        EXPECT_EQ(EEPROMWRITE(eeprom_port, 0, 0xFFFF), c.result);
         if (!c.result) {
             EXPECT_EQ(reg.loads, 65535u);
         }

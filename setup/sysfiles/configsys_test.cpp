@@ -18,7 +18,7 @@ using sysfiles_test::Snapshot;
 using sysfiles_test::typed;
 using sysfiles_test::operator+;
 
-const std::string driver = "KINDRV.SYS stands in for the board set's DOS driver, version 1.20";
+const std::string driver_file = "KINDRV.SYS stands in for the board set's DOS driver, version 1.20";
 
 std::string driver_line(char drive, const std::string& params) {
     return crlf("REM The next line (kindrv.sys) is for KINETA Homespun Composer Installation\n"
@@ -35,14 +35,14 @@ const std::string old_config_cleaned = crlf("FILES=30\nBUFFERS=20\nDOS=HIGH\n");
 
 class InstallJexDrvTest : public ::testing::Test {
   protected:
-    InstallJexDrvTest() { pc.write("A/KINDRV.SYS", driver); }
+    InstallJexDrvTest() { pc.write("A/KINDRV.SYS", driver_file); }
 
     sysfiles_test::Run install(const std::string& params, std::vector<dos::Key> keys = {}) {
         return pc.run([&] { InstallJexDrv(params.c_str(), "A:\\SETUP.EXE"); }, std::move(keys));
     }
     Snapshot files_with(Snapshot extra) {
         extra["A/TEST.EXE"] = pc.read("A/TEST.EXE");
-        extra["A/KINDRV.SYS"] = driver;
+        extra["A/KINDRV.SYS"] = driver_file;
         return extra;
     }
     static bool shows(const sysfiles_test::Run& run, const std::string& text) {
@@ -68,11 +68,11 @@ TEST_F(InstallJexDrvTest, EveryDriveOfPathOnceWithItsOwnDriveLetter) {
                        {"C/CONFIG.SYS", plain_config + driver_line('C', "NTSC SQP HARD ")},
                        {"C/CONFIG.XDV", plain_config},
                        {"C/CONFIG.KHC", plain_config},
-                       {"C/KINDRV.SYS", driver},
+                       {"C/KINDRV.SYS", driver_file},
                        {"D/CONFIG.SYS", crlf("FILES=10\n") + driver_line('D', "NTSC SQP HARD ")},
                        {"D/CONFIG.XDV", crlf("FILES=10\n")},
                        {"D/CONFIG.KHC", crlf("FILES=10\n")},
-                       {"D/KINDRV.SYS", driver},
+                       {"D/KINDRV.SYS", driver_file},
                    }),
                    pc.snapshot()));
 }
@@ -88,7 +88,7 @@ TEST_F(InstallJexDrvTest, AFileOfTheUsersBesideConfigSysStays) {
                                {"C/CONFIG.SYS", plain_config + driver_line('C', "NTSC SQP HARD ")},
                                {"C/CONFIG.XDV", plain_config},
                                {"C/CONFIG.KHC", plain_config},
-                               {"C/KINDRV.SYS", driver},
+                               {"C/KINDRV.SYS", driver_file},
                                {"C/CONFIG.$$$", "the user's own"},
                            }),
                            pc.snapshot()));
@@ -165,14 +165,14 @@ TEST_F(InstallJexDrvTest, ACutBetweenTheBackupsIsRepairedByTheNextRun) {
                                {"C/CONFIG.SYS", plain_config + driver_line('C', "NTSC CCIR HARD ")},
                                {"C/CONFIG.XDV", plain_config},
                                {"C/CONFIG.KHC", plain_config},
-                               {"C/KINDRV.SYS", driver},
+                               {"C/KINDRV.SYS", driver_file},
                            }),
                            pc.snapshot()));
 }
 
 TEST_F(InstallJexDrvTest, AnExistingDriverOfTheSameLengthIsLeftAlone) {
     pc.write("C/CONFIG.SYS", plain_config);
-    const std::string same_length(driver.size(), 'k');
+    const std::string same_length(driver_file.size(), 'k');
     pc.write("C/KINDRV.SYS", same_length);
     pc.set_path("C:\\");
     install("NTSC SQP HARD ");
@@ -207,7 +207,7 @@ TEST_F(InstallJexDrvTest, PromptWithAWrongThenARightDirectory) {
                                {"D/CONFIG.SYS", plain_config + driver_line('D', "NTSC SQP HARD ")},
                                {"D/CONFIG.XDV", plain_config},
                                {"D/CONFIG.KHC", plain_config},
-                               {"D/KINDRV.SYS", driver},
+                               {"D/KINDRV.SYS", driver_file},
                            }),
                            pc.snapshot()));
 }
@@ -252,7 +252,7 @@ TEST_F(InstallJexDrvTest, PromptDirectoryThatIsNotARoot) {
         const auto run = install("PAL CCIR HARD ", typed(entry));
         ASSERT_EQ(run.outcome.end, dos::RunOutcome::End::Exit) << run.outcome.error;
         EXPECT_EQ(pc.read("C/BOOT/CONFIG.SYS"), plain_config + in_boot);
-        EXPECT_EQ(pc.read("C/BOOT/KINDRV.SYS"), driver);
+        EXPECT_EQ(pc.read("C/BOOT/KINDRV.SYS"), driver_file);
         EXPECT_FALSE(pc.exists("C/KINDRV.SYS"));
     }
 }
@@ -267,7 +267,7 @@ TEST_F(InstallJexDrvTest, PromptDirectoryThatIsNotARoot) {
 TEST_F(InstallJexDrvTest, NothingLostWhateverFails) {
     const std::string d_config = crlf("FILES=10\nDEVICE=D:\\KINDRV.SYS NTSC\n");
     auto prepare = [&](Pc& p) {
-        p.write("A/KINDRV.SYS", driver);
+        p.write("A/KINDRV.SYS", driver_file);
         p.write("C/CONFIG.SYS", old_config);
         p.write("D/CONFIG.SYS", d_config);
         p.mkdir("C/DOS");
@@ -339,7 +339,7 @@ TEST_F(InstallJexDrvTest, NothingLostWhateverFails) {
                 }
             }
             if (p.exists(d + "/KINDRV.SYS")) {
-                EXPECT_EQ(p.read(d + "/KINDRV.SYS"), driver) << d;
+                EXPECT_EQ(p.read(d + "/KINDRV.SYS"), driver_file) << d;
             }
         }
         // CONFIG.XDV is written last, so a backup cut short or failed is made again.
@@ -358,8 +358,8 @@ TEST_F(InstallJexDrvTest, NothingLostWhateverFails) {
 TEST_F(InstallJexDrvTest, NothingLostOnASecondInstallation) {
     const std::string first = old_config_cleaned + driver_line('C', "PAL CCIR HARD ");
     auto prepare = [&](Pc& p) {
-        p.write("A/KINDRV.SYS", driver);
-        p.write("C/KINDRV.SYS", driver);
+        p.write("A/KINDRV.SYS", driver_file);
+        p.write("C/KINDRV.SYS", driver_file);
         p.write("C/CONFIG.SYS", first);
         p.write("C/CONFIG.XDV", old_config);
         p.write("C/CONFIG.KHC", old_config);
@@ -384,7 +384,7 @@ TEST_F(InstallJexDrvTest, NothingLostOnASecondInstallation) {
         EXPECT_NE(std::find(std::begin(states), std::end(states), now), std::end(states)) << now;
         EXPECT_EQ(p.read("C/CONFIG.XDV"), old_config);
         EXPECT_EQ(p.read("C/CONFIG.KHC"), old_config);
-        EXPECT_EQ(p.read("C/KINDRV.SYS"), driver);
+        EXPECT_EQ(p.read("C/KINDRV.SYS"), driver_file);
         p.run(body);
         EXPECT_TRUE(same_files(expected, p.snapshot()));
     }
@@ -395,7 +395,7 @@ TEST_F(InstallJexDrvTest, NothingLostOnASecondInstallation) {
 TEST_F(InstallJexDrvTest, NothingLostThroughThePrompt) {
     const std::string config = crlf("FILES=30\nDEVICE=D:\\KINDRV.SYS NTSC\n");
     auto prepare = [&](Pc& p) {
-        p.write("A/KINDRV.SYS", driver);
+        p.write("A/KINDRV.SYS", driver_file);
         p.write("D/CONFIG.SYS", config);
         p.set_path("C:\\DOS");
     };

@@ -6,14 +6,14 @@
 
 namespace {
 
-struct Case {
+struct PositionCase {
     const char* source;
     const char* key;
     int expected;
 };
 
 TEST(PosChaine, FindsTheFirstPlaceWithoutRegardToCase) {
-    const Case cases[] = {
+    const PositionCase cases[] = {
         {"device = C:\\KINDRV.SYS NTSC SQP HARD", "kindrv", 12}, // 0
         {"FILES=30", "files", 0},                                // 1
         {"abc", "abcd", -1},                                     // 2 remainder too short

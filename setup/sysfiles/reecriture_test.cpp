@@ -17,8 +17,8 @@ using sysfiles_test::Pc;
 using sysfiles_test::same_files;
 using sysfiles_test::Snapshot;
 
-const std::string before = crlf("FILES=30\nDEVICE=C:\\JEXDRV.SYS\n");
-const std::string after = crlf("FILES=30\n");
+const std::string config_before = crlf("FILES=30\nDEVICE=C:\\JEXDRV.SYS\n");
+const std::string config_after = crlf("FILES=30\n");
 
 // A journal as the rewrite writes it in text mode.
 std::string journal(const std::string& name, std::size_t old_length, std::size_t new_length,
@@ -26,7 +26,8 @@ std::string journal(const std::string& name, std::size_t old_length, std::size_t
     return crlf("KINETA SETUP SWAP\n" + name + "\n" + std::to_string(old_length) + " " +
                 std::to_string(new_length) + " " + std::to_string(keep) + "\n");
 }
-const std::string swap_of_config = journal("CONFIG.SYS", before.size(), after.size(), 0);
+const std::string swap_of_config =
+    journal("CONFIG.SYS", config_before.size(), config_after.size(), 0);
 
 TEST(RecupereFichier, OnlyWhatTheJournalProves) {
     struct Case {
@@ -35,45 +36,55 @@ TEST(RecupereFichier, OnlyWhatTheJournalProves) {
         Snapshot expected; // under C/
     } const cases[] = {
         {"cut between the renames: the content before comes back",
-         {{"VDX_SWAP.VDX", swap_of_config}, {"VDX_NULL.VDX", before}, {"VDX_NEW.VDX", after}},
-         {{"CONFIG.SYS", before}}},
+         {{"VDX_SWAP.VDX", swap_of_config},
+          {"VDX_NULL.VDX", config_before},
+          {"VDX_NEW.VDX", config_after}},
+         {{"CONFIG.SYS", config_before}}},
         {"only the new content left: it takes the file's place",
-         {{"VDX_SWAP.VDX", swap_of_config}, {"VDX_NEW.VDX", after}},
-         {{"CONFIG.SYS", after}}},
+         {{"VDX_SWAP.VDX", swap_of_config}, {"VDX_NEW.VDX", config_after}},
+         {{"CONFIG.SYS", config_after}}},
         {"cut before the renames: the unfinished change goes",
-         {{"VDX_SWAP.VDX", swap_of_config}, {"CONFIG.SYS", before}, {"VDX_NEW.VDX", after}},
-         {{"CONFIG.SYS", before}}},
+         {{"VDX_SWAP.VDX", swap_of_config},
+          {"CONFIG.SYS", config_before},
+          {"VDX_NEW.VDX", config_after}},
+         {{"CONFIG.SYS", config_before}}},
         {"cut after the renames: what the change no longer needs goes",
-         {{"VDX_SWAP.VDX", swap_of_config}, {"CONFIG.SYS", after}, {"VDX_NULL.VDX", before}},
-         {{"CONFIG.SYS", after}}},
+         {{"VDX_SWAP.VDX", swap_of_config},
+          {"CONFIG.SYS", config_after},
+          {"VDX_NULL.VDX", config_before}},
+         {{"CONFIG.SYS", config_after}}},
         {"cut after the renames of a change that keeps the content before",
-         {{"VDX_SWAP.VDX", journal("SYSTEM.INI", before.size(), after.size(), 1)},
-          {"SYSTEM.INI", after},
-          {"VDX_NULL.VDX", before}},
-         {{"SYSTEM.INI", after}, {"VDX_NULL.VDX", before}}},
+         {{"VDX_SWAP.VDX", journal("SYSTEM.INI", config_before.size(), config_after.size(), 1)},
+          {"SYSTEM.INI", config_after},
+          {"VDX_NULL.VDX", config_before}},
+         {{"SYSTEM.INI", config_after}, {"VDX_NULL.VDX", config_before}}},
         {"no journal: leftovers of the same names stay",
-         {{"VDX_NULL.VDX", before}, {"VDX_NEW.VDX", after}, {"SYSTEM.$$$", after}},
-         {{"VDX_NULL.VDX", before}, {"VDX_NEW.VDX", after}, {"SYSTEM.$$$", after}}},
+         {{"VDX_NULL.VDX", config_before},
+          {"VDX_NEW.VDX", config_after},
+          {"SYSTEM.$$$", config_after}},
+         {{"VDX_NULL.VDX", config_before},
+          {"VDX_NEW.VDX", config_after},
+          {"SYSTEM.$$$", config_after}}},
         {"no journal: a file of the user's beside CONFIG.SYS stays",
-         {{"CONFIG.SYS", before}, {"CONFIG.$$$", after}},
-         {{"CONFIG.SYS", before}, {"CONFIG.$$$", after}}},
+         {{"CONFIG.SYS", config_before}, {"CONFIG.$$$", config_after}},
+         {{"CONFIG.SYS", config_before}, {"CONFIG.$$$", config_after}}},
         {"lengths that are not the journal's: nothing is the installer's",
          {{"VDX_SWAP.VDX", journal("CONFIG.SYS", 3, 4, 0)},
-          {"VDX_NULL.VDX", before},
-          {"VDX_NEW.VDX", after}},
+          {"VDX_NULL.VDX", config_before},
+          {"VDX_NEW.VDX", config_after}},
          {{"VDX_SWAP.VDX", journal("CONFIG.SYS", 3, 4, 0)},
-          {"VDX_NULL.VDX", before},
-          {"VDX_NEW.VDX", after}}},
+          {"VDX_NULL.VDX", config_before},
+          {"VDX_NEW.VDX", config_after}}},
         {"a journal cut short proves nothing",
          {{"VDX_SWAP.VDX", crlf("KINETA SETUP SWAP\nCONFIG.SYS\n")},
-          {"VDX_NULL.VDX", before},
-          {"VDX_NEW.VDX", after}},
+          {"VDX_NULL.VDX", config_before},
+          {"VDX_NEW.VDX", config_after}},
          {{"VDX_SWAP.VDX", crlf("KINETA SETUP SWAP\nCONFIG.SYS\n")},
-          {"VDX_NULL.VDX", before},
-          {"VDX_NEW.VDX", after}}},
+          {"VDX_NULL.VDX", config_before},
+          {"VDX_NEW.VDX", config_after}}},
         {"a file of that name that is no journal",
-         {{"VDX_SWAP.VDX", crlf("CONFIG.SYS\n29 11 0\n")}, {"VDX_NULL.VDX", before}},
-         {{"VDX_SWAP.VDX", crlf("CONFIG.SYS\n29 11 0\n")}, {"VDX_NULL.VDX", before}}},
+         {{"VDX_SWAP.VDX", crlf("CONFIG.SYS\n29 11 0\n")}, {"VDX_NULL.VDX", config_before}},
+         {{"VDX_SWAP.VDX", crlf("CONFIG.SYS\n29 11 0\n")}, {"VDX_NULL.VDX", config_before}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -95,13 +106,13 @@ TEST(RecupereFichier, OnlyWhatTheJournalProves) {
 // names an earlier way of rewriting used.
 TEST(RecupereFichier, ARewriteLeavesOnlyItsResult) {
     Pc pc;
-    pc.write("C/CONFIG.SYS", before);
+    pc.write("C/CONFIG.SYS", config_before);
     pc.write("C/CONFIG.$$$", "the user's own");
     int result = 99;
     pc.run([&] { result = RemoveKeysFromFile("CONFIG.SYS", "jexdrv", "jexdrv"); });
     EXPECT_EQ(result, 1);
     EXPECT_TRUE(same_files({{"A/TEST.EXE", pc.read("A/TEST.EXE")},
-                            {"C/CONFIG.SYS", after},
+                            {"C/CONFIG.SYS", config_after},
                             {"C/CONFIG.$$$", "the user's own"}},
                            pc.snapshot()));
 }

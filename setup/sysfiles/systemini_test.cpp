@@ -20,7 +20,7 @@ using sysfiles_test::typed;
 using sysfiles_test::operator+;
 
 const std::string vdxcom = "VDXCOM.DRV, the board set's serial driver for Windows";
-const std::string long_line = "shell=" + std::string(293, 'P') + "\n"; // 300 with its end
+const std::string long_shell_line = "shell=" + std::string(293, 'P') + "\n"; // 300 with its end
 
 const std::string system_ini = crlf("[boot]\n"
                                     "display.drv=vizojex.drv\n"
@@ -42,7 +42,7 @@ const std::string system_ini = crlf("[boot]\n"
                                     "device=*vpicd\n"
                                     "COM4Base=2E8\n"
                                     "MaxCOMPort=2\n" +
-                                    long_line);
+                                    long_shell_line);
 
 // With ports 3 (3E8, IRQ 5) and 4 (2E8, IRQ 3).
 const std::string system_ini_changed = crlf("[boot]\n"
@@ -65,7 +65,7 @@ const std::string system_ini_changed = crlf("[boot]\n"
                                             "MaxCOMPort=4\n"
                                             "COM1Base=3F8\n"
                                             "device=*vpicd\n" +
-                                            long_line);
+                                            long_shell_line);
 
 void two_ports() {
     ComList[3] = (5u << 16) | 0x3E8;

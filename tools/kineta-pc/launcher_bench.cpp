@@ -10,20 +10,13 @@
 //   BM_WholeInstallationLargeFiles/MB: the same installation with CONFIG.SYS and SYSTEM.INI
 //     each padded to MB megabytes; "peak_rss_mb" is the child's peak resident size and
 //     "ms_per_mb" its wall time per megabyte of the two files, for comparing sizes.
-#include "tools/kineta-pc/pc_folder.h"
+#include "tools/kineta-pc/bench_child.h"
 
 #include <benchmark/benchmark.h>
 #include <nlohmann/json.hpp>
 
-#include <fcntl.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <chrono>
 #include <fstream>
-#include <random>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -31,82 +24,18 @@
 namespace {
 
 namespace fs = std::filesystem;
+using bench::ChildRun;
+using bench::median;
 
-// Installs with the defaults, then answers No to Windows' two questions.
-constexpr const char* install_keys = "Up Enter Enter n Enter n Enter";
-
-struct ChildRun {
-    int status = -1;
-    double seconds = 0;
-    double cpu_seconds = 0; // user and system time of the child
-    long peak_rss_kb = 0;
-};
-
-// Runs kineta-pc with `args`, standard streams on /dev/null, and waits for it.
+// Runs kineta-pc with `args`.
 ChildRun run_launcher(const std::vector<std::string>& args) {
-    std::vector<std::string> text = {KINETA_PC};
-    text.insert(text.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (auto& arg : text)
-        argv.push_back(arg.data());
-    argv.push_back(nullptr);
-
-    ChildRun run;
-    const auto start = std::chrono::steady_clock::now();
-    const pid_t child = fork();
-    if (child == 0) {
-        const int null = ::open("/dev/null", O_RDWR);
-        if (null < 0 || dup2(null, 0) < 0 || dup2(null, 1) < 0 || dup2(null, 2) < 0) _exit(127);
-        execv(argv[0], argv.data());
-        _exit(127);
-    }
-    if (child < 0) return run;
-    int status = 0;
-    rusage usage{};
-    if (wait4(child, &status, 0, &usage) != child) return run;
-    run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    run.peak_rss_kb = usage.ru_maxrss;
-    const auto seconds = [](const timeval& t) {
-        return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
-    };
-    run.cpu_seconds = seconds(usage.ru_utime) + seconds(usage.ru_stime);
-    return run;
+    return bench::run_child(KINETA_PC, args);
 }
-
-class Workspace {
-  public:
-    Workspace()
-        : root_(fs::temp_directory_path() /
-                ("kineta-launcher-bench-" + std::to_string(std::random_device{}()))) {
-        fs::create_directories(root_);
-    }
-    ~Workspace() {
-        std::error_code ignored;
-        fs::remove_all(root_, ignored);
-    }
-    Workspace(const Workspace&) = delete;
-    Workspace& operator=(const Workspace&) = delete;
-
-    // A fresh PC folder from the template "complete".
-    fs::path fresh_pc() {
-        const fs::path pc = root_ / "pc";
-        std::error_code ignored;
-        fs::remove_all(pc, ignored);
-        launcher::make_pc_folder(
-            pc, launcher::find_template(launcher::templates_folder(), launcher::default_template));
-        return pc;
-    }
-    fs::path report() const { return root_ / "report.json"; }
-
-  private:
-    fs::path root_;
-};
 
 // The installation on `pc`; throws when it did not end normally.
 ChildRun install(const fs::path& pc, const fs::path& report) {
-    const ChildRun run =
-        run_launcher({"run", pc.string(), "--keys", install_keys, "--report", report.string()});
+    const ChildRun run = run_launcher(
+        {"run", pc.string(), "--keys", bench::install_keys, "--report", report.string()});
     if (run.status != 0) throw std::runtime_error("the installation did not end normally");
     return run;
 }
@@ -116,14 +45,8 @@ long virtual_ms(const fs::path& report) {
     return nlohmann::json::parse(in).at("virtual_ms").get<long>();
 }
 
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    const std::size_t n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
-
 void BM_WholeInstallation(benchmark::State& state) {
-    Workspace work;
+    bench::Workspace work("kineta-launcher-bench");
     std::vector<double> wall_ms, cpu_ms, start_ms;
     long virtual_time = 0;
     try {
@@ -135,12 +58,12 @@ void BM_WholeInstallation(benchmark::State& state) {
             start_ms.push_back(bare.seconds * 1000);
             state.ResumeTiming();
 
-            const ChildRun run = install(pc, work.report());
+            const ChildRun run = install(pc, work.root() / "report.json");
             state.SetIterationTime(run.seconds);
             wall_ms.push_back(run.seconds * 1000);
             cpu_ms.push_back(run.cpu_seconds * 1000);
             state.PauseTiming();
-            virtual_time = virtual_ms(work.report());
+            virtual_time = virtual_ms(work.root() / "report.json");
             state.ResumeTiming();
         }
     } catch (const std::exception& e) {
@@ -175,7 +98,7 @@ void pad(const fs::path& file, std::size_t size, const std::string& header,
 
 void BM_WholeInstallationLargeFiles(benchmark::State& state) {
     const std::size_t megabytes = static_cast<std::size_t>(state.range(0));
-    Workspace work;
+    bench::Workspace work("kineta-launcher-bench");
     std::vector<double> wall_ms;
     long peak_kb = 0;
     try {
@@ -188,7 +111,7 @@ void BM_WholeInstallationLargeFiles(benchmark::State& state) {
                 "entry=some value ");
             state.ResumeTiming();
 
-            const ChildRun run = install(pc, work.report());
+            const ChildRun run = install(pc, work.root() / "report.json");
             state.SetIterationTime(run.seconds);
             wall_ms.push_back(run.seconds * 1000);
             peak_kb = std::max(peak_kb, run.peak_rss_kb);

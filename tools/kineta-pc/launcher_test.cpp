@@ -32,12 +32,12 @@ struct Temp {
     }
 };
 
-struct Outcome {
+struct Launched {
     int status;
     std::string out, err;
 };
 
-Outcome launch(std::vector<std::string> args) {
+Launched launch(std::vector<std::string> args) {
     args.insert(args.begin(), "kineta-pc");
     std::vector<const char*> argv;
     for (const auto& arg : args)
@@ -67,12 +67,12 @@ TEST(Launcher, BadKeyTokensAndCommandLinesGiveStatusTwoWithOneLine) {
     };
     for (std::size_t i = 0; i < cases.size(); ++i) {
         SCOPED_TRACE(i);
-        const Outcome outcome = launch(cases[i]);
+        const Launched outcome = launch(cases[i]);
         EXPECT_EQ(outcome.status, exit_bad_input) << outcome.err;
         EXPECT_EQ(outcome.err.find('\n'), outcome.err.size() - 1) << outcome.err;
         EXPECT_EQ(outcome.err.rfind("kineta-pc: ", 0), 0u) << outcome.err;
     }
-    const Outcome bad_key = launch({"run", pc, "--keys", "Enter Entr"});
+    const Launched bad_key = launch({"run", pc, "--keys", "Enter Entr"});
     EXPECT_NE(bad_key.err.find("column 7"), std::string::npos) << bad_key.err;
     EXPECT_NE(bad_key.err.find("Entr"), std::string::npos) << bad_key.err;
 }
@@ -81,7 +81,7 @@ TEST(Launcher, HelpForEachCommandEndsWithStatusZero) {
     for (const auto& args : std::vector<std::vector<std::string>>{
              {"--help"}, {"new", "--help"}, {"templates", "--help"}, {"run", "--help"}}) {
         SCOPED_TRACE(args.front() + " " + args.back());
-        const Outcome outcome = launch(args);
+        const Launched outcome = launch(args);
         EXPECT_EQ(outcome.status, 0);
         EXPECT_NE(outcome.out.find("Usage: kineta-pc"), std::string::npos) << outcome.out;
     }
@@ -89,7 +89,7 @@ TEST(Launcher, HelpForEachCommandEndsWithStatusZero) {
 }
 
 TEST(Launcher, VersionNamesTheKitAndTheCommit) {
-    const Outcome outcome = launch({"--version"});
+    const Launched outcome = launch({"--version"});
     EXPECT_EQ(outcome.status, 0);
     EXPECT_TRUE(std::regex_match(
         outcome.out,
@@ -120,7 +120,7 @@ TEST(Launcher, HelpListsEveryOptionTheDeviceNamesAndTheKeysPage) {
     };
     for (std::size_t i = 0; i < cases.size(); ++i) {
         SCOPED_TRACE(i);
-        const Outcome outcome = launch(cases[i].args);
+        const Launched outcome = launch(cases[i].args);
         EXPECT_EQ(outcome.status, 0) << outcome.err;
         EXPECT_EQ(outcome.err, "");
         for (const std::string& part : cases[i].shows)
@@ -180,7 +180,7 @@ TEST(Launcher, AMisspeltOptionOrCommandGetsTheNearestOneAndItsHelp) {
     };
     for (std::size_t i = 0; i < cases.size(); ++i) {
         SCOPED_TRACE(i);
-        const Outcome outcome = launch(cases[i].args);
+        const Launched outcome = launch(cases[i].args);
         EXPECT_EQ(outcome.status, exit_bad_input);
         EXPECT_EQ(outcome.err, cases[i].err);
     }
@@ -189,7 +189,7 @@ TEST(Launcher, AMisspeltOptionOrCommandGetsTheNearestOneAndItsHelp) {
 TEST(Launcher, AMissingPcFolderSaysHowToMakeOne) {
     Temp temp;
     const std::string missing = (temp.path / "mypc").string();
-    const Outcome outcome = launch({"run", missing, "--keys", "Enter"});
+    const Launched outcome = launch({"run", missing, "--keys", "Enter"});
     EXPECT_EQ(outcome.status, exit_bad_input);
     EXPECT_EQ(outcome.err, "kineta-pc: " + missing +
                                ": no such PC folder; make one with: kineta-pc new " + missing +
@@ -212,7 +212,7 @@ TEST(Launcher, UnknownTraceDevicesAreRefusedWithTheList) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.devices);
-        const Outcome outcome =
+        const Launched outcome =
             launch({"run", pc, "--once", "--trace", trace.string(), "--trace-devices", c.devices});
         EXPECT_EQ(outcome.status, exit_bad_input);
         EXPECT_NE(outcome.err.find(std::string("kineta-pc: --trace-devices: ") + c.says),
@@ -230,7 +230,7 @@ TEST(Launcher, MachineFileErrorsStopTheRunBeforeTheDiskIsRefreshed) {
     ASSERT_EQ(launch({"new", pc.string()}).status, 0);
     std::ofstream(pc / "machine.toml") << "name = \"x\"\n\n[dos]\n  heep = 3\n";
     fs::remove(pc / "A" / "SETUP.EXE");
-    const Outcome outcome = launch({"run", pc.string(), "--once"});
+    const Launched outcome = launch({"run", pc.string(), "--once"});
     EXPECT_EQ(outcome.status, exit_bad_input);
     EXPECT_EQ(outcome.err, "kineta-pc: " + (pc / "machine.toml").string() +
                                ":4:3: unknown key 'heep' in [dos]\n");

@@ -14,7 +14,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string read(const fs::path& path) {
+std::string read_bytes(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
@@ -32,7 +32,7 @@ struct MakerDll : ::testing::Test {
         std::ofstream(templates / "t" / "machine.toml") << "name = \"T\"\n";
         const char* build = std::getenv("KINETA_BUILD_DIR");
         ASSERT_NE(build, nullptr);
-        built = read(fs::path(build) / "dlls" / "JEXMAIN.DLL");
+        built = read_bytes(fs::path(build) / "dlls" / "JEXMAIN.DLL");
         ASSERT_FALSE(built.empty());
     }
     void TearDown() override {
@@ -49,11 +49,11 @@ TEST_F(MakerDll, TheTemplateInstallsItAndRunsKeepItCurrent) {
     const fs::path pc = root / "pc";
     make_pc_folder(pc, find_template(templates, "t"));
     const fs::path dll = pc / "C" / "WINDOWS" / "SYSTEM" / "JEXMAIN.DLL";
-    EXPECT_EQ(read(dll), built);
+    EXPECT_EQ(read_bytes(dll), built);
 
     std::ofstream(dll, std::ios::binary | std::ios::trunc) << "an older build";
     refresh_product_files(pc);
-    EXPECT_EQ(read(dll), built) << "a stale copy is replaced";
+    EXPECT_EQ(read_bytes(dll), built) << "a stale copy is replaced";
 
     fs::remove(dll);
     refresh_product_files(pc);

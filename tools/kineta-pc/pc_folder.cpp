@@ -100,15 +100,12 @@ struct MakerDll {
     const char* installed; // relative to the PC folder
 };
 const MakerDll maker_dlls[] = {
-#ifdef KINETA_JEXMAIN_DLL
     {"JEXMAIN", KINETA_JEXMAIN_DLL, "C/WINDOWS/SYSTEM/JEXMAIN.DLL"},
-#endif
-    {nullptr, nullptr, nullptr},
 };
 
 std::optional<std::string> maker_dll_bytes(const std::string& name) {
     for (const MakerDll& dll : maker_dlls)
-        if (dll.name && same_name(dll.name, name)) return read_bytes(dll.built);
+        if (same_name(dll.name, name)) return read_bytes(dll.built);
     return std::nullopt;
 }
 
@@ -233,13 +230,29 @@ std::vector<TemplateInfo> list_templates(const fs::path& templates) {
 }
 
 TemplateInfo find_template(const fs::path& templates, const std::string& name) {
-    const auto all = list_templates(templates);
-    for (const auto& info : all)
-        if (info.name == name) return info;
-    std::string names;
-    for (const auto& info : all)
-        names += (names.empty() ? "" : ", ") + info.name;
-    throw InputError("no template named '" + name + "' (there are: " + names + ")");
+    // Only the template asked for has its machine file read: a sweep looks one up per case.
+    std::vector<std::string> names;
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(templates, error)) {
+        if (!fs::is_regular_file(entry.path() / machine_file_name, error)) continue;
+        const std::string found = entry.path().filename().string();
+        if (found != name) {
+            names.push_back(found);
+            continue;
+        }
+        std::string description;
+        try {
+            description = read_machine_file(entry.path() / machine_file_name).name;
+        } catch (const std::exception& bad) {
+            description = std::string("(bad machine file: ") + bad.what() + ")";
+        }
+        return {found, description, entry.path()};
+    }
+    std::sort(names.begin(), names.end());
+    std::string listed;
+    for (const auto& known : names)
+        listed += (listed.empty() ? "" : ", ") + known;
+    throw InputError("no template named '" + name + "' (there are: " + listed + ")");
 }
 
 void make_pc_folder(const fs::path& target, const TemplateInfo& from) {
@@ -272,19 +285,13 @@ std::vector<ProductFile> product_files() {
         {"VDXSETUP.EXE", stub_bytes("vdxsetup")},
         {"KINDRV.SYS", driver_bytes("vizzdrv", 0x0120)},
     };
-    // The Windows DLLs, as the build made them (paths from the build, when it makes them).
+    // The Windows DLLs, as the build made them.
     const std::pair<const char*, const char*> modules[] = {
-#ifdef KINETA_SETUPAUX_DLL
         {"SETUPAUX.DLL", KINETA_SETUPAUX_DLL},
-#endif
-#ifdef KINETA_NVRESET_DLL
         {"NVRESET.DLL", KINETA_NVRESET_DLL},
-#endif
-        {nullptr, nullptr},
     };
     for (const auto& [name, built] : modules)
-        if (name)
-            if (auto bytes = read_bytes(built)) files.push_back({name, std::move(*bytes)});
+        if (auto bytes = read_bytes(built)) files.push_back({name, std::move(*bytes)});
     return files;
 }
 
@@ -323,7 +330,7 @@ void refresh_product_files(const fs::path& folder) {
     std::vector<std::string> built_dlls;
     built_dlls.reserve(std::size(maker_dlls));
     for (const MakerDll& dll : maker_dlls) {
-        if (!dll.name || !folder_file_size(folder, dll.installed)) continue;
+        if (!folder_file_size(folder, dll.installed)) continue;
         const auto bytes = read_bytes(dll.built);
         if (!bytes) continue;
         built_dlls.push_back(*bytes);

@@ -17,16 +17,9 @@ namespace launcher {
 namespace {
 
 const char* const built_libraries[] = {
-#ifdef KINETA_SETUPAUX_DLL
     KINETA_SETUPAUX_DLL,
-#endif
-#ifdef KINETA_NVRESET_DLL
     KINETA_NVRESET_DLL,
-#endif
-#ifdef KINETA_JEXMAIN_DLL
     KINETA_JEXMAIN_DLL,
-#endif
-    nullptr,
 };
 
 } // namespace
@@ -47,7 +40,7 @@ void register_builtins() {
     // The Windows modules the build made: the only native code a module file on a virtual
     // disk can stand for.
     for (const char* library : built_libraries)
-        if (library) win16::register_module_library(library);
+        win16::register_module_library(library);
 }
 
 } // namespace launcher

@@ -15,6 +15,7 @@
 #include "tools/kineta-pc/html_page.h"
 #include "tools/kineta-pc/machine_file.h"
 #include "tools/kineta-pc/nearest.h"
+#include "tools/kineta-pc/output_file.h"
 #include "tools/kineta-pc/pc_folder.h"
 #include "tools/kineta-pc/programs.h"
 #include "tools/kineta-pc/report.h"
@@ -22,7 +23,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <iomanip>
 #include <iterator>
@@ -113,17 +116,6 @@ void write_report_file(const fs::path& path, const nlohmann::ordered_json& repor
         out << std::setw(2) << report << "\n";
     out.close();
     if (!out) throw std::runtime_error("cannot write the report to " + path.string());
-}
-
-// Opens an output file now, so a bad path is found before anything runs.
-void check_writable(const std::optional<fs::path>& path, const char* option) {
-    if (!path) return;
-    std::error_code error;
-    const bool existed = fs::exists(*path, error);
-    std::ofstream out(*path, std::ios::binary | std::ios::app);
-    if (!out) throw InputError(std::string(option) + " " + path->string() + ": cannot be written");
-    out.close();
-    if (!existed) fs::remove(*path, error);
 }
 
 bool terminal_keyboard(const RunOptions& options) {
@@ -316,7 +308,8 @@ int run_pc(const RunOptions& options, std::ostream& out, std::ostream& err) {
     if (options.trace) {
         trace_out.open(*options.trace, std::ios::binary | std::ios::trunc);
         if (!trace_out)
-            throw InputError("--trace " + options.trace->string() + ": cannot be written");
+            throw InputError("--trace " + options.trace->string() +
+                             ": cannot be written: " + std::strerror(errno));
     }
 
     register_builtins();

@@ -1,6 +1,7 @@
 #include "tools/kineta-pc/sweep.h"
 
 #include "tools/kineta-pc/html_page.h"
+#include "tools/kineta-pc/output_file.h"
 #include "tools/kineta-pc/pc_folder.h"
 #include "tools/kineta-pc/run.h"
 #include "tools/kineta-pc/sweep_copy.h"
@@ -175,16 +176,6 @@ void write_outputs(const std::vector<CaseResult>& results, const std::optional<f
     }
 }
 
-void check_writable(const std::optional<fs::path>& path, const char* option) {
-    if (!path) return;
-    std::error_code error;
-    const bool existed = fs::exists(*path, error);
-    std::ofstream out(*path, std::ios::binary | std::ios::app);
-    if (!out) throw InputError(std::string(option) + " " + path->string() + ": cannot be written");
-    out.close();
-    if (!existed) fs::remove(*path, error);
-}
-
 // The progress line, on a terminal only: cases done, failing so far, the time left.
 class Progress {
   public:
@@ -315,8 +306,9 @@ class Sweeper {
             result = unrun(c, std::string("could not run: ") + bad.what());
         }
         if (!options_.keep) {
+            // Without a folder for the reports nothing of the case is needed any more.
             std::error_code error;
-            fs::remove_all(places.pc, error);
+            fs::remove_all(reports_ ? places.pc : home, error);
         }
         return result;
     }

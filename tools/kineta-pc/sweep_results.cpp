@@ -1,5 +1,7 @@
 #include "tools/kineta-pc/sweep_results.h"
 
+#include "tools/kineta-pc/html_text.h"
+
 #include <algorithm>
 #include <istream>
 #include <ostream>
@@ -69,20 +71,6 @@ std::vector<std::string> row(const CaseResult& r) {
 
 const std::vector<std::string> header = {"case",  "outcome", "boots",   "record",
                                          "ports", "files",   "expected"};
-
-std::string html_escape(const std::string& text) {
-    std::string out;
-    for (const char c : text) {
-        switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
-        default: out += c;
-        }
-    }
-    return out;
-}
 
 // A link from the page's folder to `target`: relative when it can be, else a file URL.
 std::string link_to(const std::string& target, const fs::path& page) {
@@ -191,22 +179,22 @@ std::string results_page(const std::vector<CaseResult>& results, const fs::path&
     for (const CaseResult& r : results) {
         const auto cells = row(r);
         html << "<tr class=\"" << (r.failed() ? "failed" : "met") << "\" id=\"case-"
-             << html_escape(r.name) << "\">";
+             << html::escape(r.name) << "\">";
         const std::optional<std::string>& target = r.html ? r.html : r.report;
         html << "<td class=\"case\">";
         if (target)
-            html << "<a href=\"" << html_escape(link_to(*target, page)) << "\">"
-                 << html_escape(r.name) << "</a>";
+            html << "<a href=\"" << html::escape(link_to(*target, page)) << "\">"
+                 << html::escape(r.name) << "</a>";
         else
-            html << html_escape(r.name);
+            html << html::escape(r.name);
         html << "</td>";
         for (std::size_t i = 1; i < cells.size(); ++i) {
-            html << "<td class=\"" << header[i] << "\">" << html_escape(cells[i]);
+            html << "<td class=\"" << header[i] << "\">" << html::escape(cells[i]);
             if (i + 1 == cells.size() && (!r.failures.empty() || r.error)) {
                 html << "<ul>";
-                if (r.error) html << "<li>" << html_escape(*r.error) << "</li>";
+                if (r.error) html << "<li>" << html::escape(*r.error) << "</li>";
                 for (const std::string& failure : r.failures)
-                    html << "<li>" << html_escape(failure) << "</li>";
+                    html << "<li>" << html::escape(failure) << "</li>";
                 html << "</ul>";
             }
             html << "</td>";

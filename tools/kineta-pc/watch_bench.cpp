@@ -8,18 +8,11 @@
 //   BM_MaxAgainstEarlierBuild: only when KINETA_PC_EARLIER names another build's kineta-pc (an
 //     earlier commit's): the same installation at --speed max by each, "earlier_ms" and
 //     "this_ms" their medians, "change_pct" this build's time against the earlier one's.
-#include "tools/kineta-pc/pc_folder.h"
+#include "tools/kineta-pc/bench_child.h"
 
 #include <benchmark/benchmark.h>
 
-#include <fcntl.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <algorithm>
-#include <chrono>
 #include <cstdlib>
-#include <random>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -27,73 +20,31 @@
 namespace {
 
 namespace fs = std::filesystem;
+using bench::median;
 
-constexpr const char* install_keys = "Up Enter Enter n Enter n Enter";
-
-// Runs `program` with `args`, standard streams on /dev/null; its wall time in milliseconds.
+// Runs `program` with `args`; its wall time in milliseconds. Throws when it did not end the
+// installation normally.
 double timed_run(const std::string& program, const std::vector<std::string>& args) {
-    std::vector<std::string> text = {program};
-    text.insert(text.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (auto& arg : text)
-        argv.push_back(arg.data());
-    argv.push_back(nullptr);
-    const auto start = std::chrono::steady_clock::now();
-    const pid_t child = fork();
-    if (child == 0) {
-        const int null = ::open("/dev/null", O_RDWR);
-        if (null < 0 || dup2(null, 0) < 0 || dup2(null, 1) < 0 || dup2(null, 2) < 0) _exit(127);
-        execv(argv[0], argv.data());
-        _exit(127);
-    }
-    int status = 0;
-    if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status) ||
-        WEXITSTATUS(status) != 0)
+    const bench::ChildRun run = bench::run_child(program, args);
+    if (run.status != 0)
         throw std::runtime_error(program + " did not end the installation normally");
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
-        .count();
+    return run.seconds * 1000;
 }
 
-class Workspace {
-  public:
-    Workspace()
-        : root_(fs::temp_directory_path() /
-                ("kineta-watch-bench-" + std::to_string(std::random_device{}()))) {
-        fs::create_directories(root_);
+// The arguments of an installation on a fresh PC folder of `work`, with `extra` options
+// ("@name": a file in the workspace).
+std::vector<std::string> install(const bench::Workspace& work, std::vector<std::string> extra) {
+    const fs::path pc = work.fresh_pc();
+    std::error_code ignored;
+    fs::remove_all(work.root() / "frames", ignored);
+    std::vector<std::string> args = {"run",      pc.string(),
+                                     "--keys",   bench::install_keys,
+                                     "--report", (work.root() / "report.json").string()};
+    for (std::string& option : extra) {
+        if (option.starts_with("@")) option = (work.root() / option.substr(1)).string();
+        args.push_back(std::move(option));
     }
-    ~Workspace() {
-        std::error_code ignored;
-        fs::remove_all(root_, ignored);
-    }
-    Workspace(const Workspace&) = delete;
-    Workspace& operator=(const Workspace&) = delete;
-
-    // The arguments of an installation on a fresh PC folder, with `extra` options.
-    std::vector<std::string> install(std::vector<std::string> extra) {
-        const fs::path pc = root_ / "pc";
-        std::error_code ignored;
-        fs::remove_all(pc, ignored);
-        fs::remove_all(root_ / "frames", ignored);
-        launcher::make_pc_folder(
-            pc, launcher::find_template(launcher::templates_folder(), launcher::default_template));
-        std::vector<std::string> args = {"run",      pc.string(),
-                                         "--keys",   install_keys,
-                                         "--report", (root_ / "report.json").string()};
-        for (std::string& option : extra) {
-            if (option.starts_with("@")) option = (root_ / option.substr(1)).string();
-            args.push_back(std::move(option));
-        }
-        return args;
-    }
-
-  private:
-    fs::path root_;
-};
-
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    const std::size_t n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+    return args;
 }
 
 struct Kept {
@@ -113,16 +64,16 @@ const Kept kept_outputs[] = {
 void BM_KeptInstallation(benchmark::State& state) {
     const Kept& kept = kept_outputs[state.range(0)];
     state.SetLabel(kept.what);
-    Workspace work;
+    bench::Workspace work("kineta-watch-bench");
     std::vector<double> plain, with;
     try {
         for (auto _ : state) {
             state.PauseTiming();
-            const auto plain_args = work.install({});
+            const auto plain_args = install(work, {});
             state.ResumeTiming();
             plain.push_back(timed_run(KINETA_PC, plain_args));
             state.PauseTiming();
-            const auto kept_args = work.install(kept.options);
+            const auto kept_args = install(work, kept.options);
             state.ResumeTiming();
             with.push_back(timed_run(KINETA_PC, kept_args));
             state.SetIterationTime(with.back() / 1000);
@@ -147,16 +98,16 @@ void BM_MaxAgainstEarlierBuild(benchmark::State& state) {
         state.SkipWithError("KINETA_PC_EARLIER names no earlier kineta-pc");
         return;
     }
-    Workspace work;
+    bench::Workspace work("kineta-watch-bench");
     std::vector<double> before, now;
     try {
         for (auto _ : state) {
             state.PauseTiming();
-            auto args = work.install({});
+            auto args = install(work, {});
             state.ResumeTiming();
             before.push_back(timed_run(earlier, args));
             state.PauseTiming();
-            args = work.install({"--speed", "max"});
+            args = install(work, {"--speed", "max"});
             state.ResumeTiming();
             now.push_back(timed_run(KINETA_PC, args));
             state.SetIterationTime(now.back() / 1000);
