@@ -226,8 +226,7 @@ bool cputs_direct(TextState& s, pc::Machine& machine, int column, int row, const
         if (bus.memory_device(cell_address(column + static_cast<int>(i), row)) != s.vga)
             return false;
     }
-    const pc::timing::Nanoseconds time =
-        before + length * pc::timing::memory_access + cursor_time;
+    const pc::timing::Nanoseconds time = before + length * pc::timing::memory_access + cursor_time;
     if (!unobserved(machine, time) || !s.vga->crtc_answers_at(bus, crtc_index)) return false;
     const int attribute = s.attribute() << 8;
     for (std::size_t i = 0; i < length; ++i)

@@ -128,7 +128,8 @@ TEST(ConioTiming, WhatFallsDueMidTextSeesTheCyclesDoneSoFar) {
         std::optional<pc::Vga::CursorPosition> cursor;
         bool operator==(const Seen& o) const {
             return cells == o.cells && cursor.has_value() == o.cursor.has_value() &&
-                   (!cursor || (cursor->row == o.cursor->row && cursor->column == o.cursor->column));
+                   (!cursor ||
+                    (cursor->row == o.cursor->row && cursor->column == o.cursor->column));
         }
     };
     struct Case {
@@ -265,7 +266,8 @@ TEST(ConioCputsAt, SameAsTheBusCyclesOneByOne) {
                 conio::gotoxy(c.column, c.row);
                 conio::cputs(c.text);
             }
-            Run r{{}, vga.cursor(), conio::wherex(), conio::wherey(), machine.clock().now() - start};
+            Run r{
+                {}, vga.cursor(), conio::wherex(), conio::wherey(), machine.clock().now() - start};
             for (int row = 0; row < pc::Vga::rows; ++row)
                 for (int column = 0; column < pc::Vga::columns; ++column)
                     r.cells.push_back(vga.cell(row, column));

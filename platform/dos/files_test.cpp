@@ -55,10 +55,10 @@ TEST_F(Files, TextModeReadsCrLfAsLineFeedAndStopsAtCtrlZ) {
         {"end\r", {"end\r"}},                                 // 4: CR at the very end
         {std::string(511, 'a') + "\r\nb",
          {std::string(249, 'a'), std::string(249, 'a'), std::string(13, 'a') + "\n",
-          "b"}}, // 5: CR LF just past the buffer's room
-        split,     // 6: CR LF across two host reads
-        whole,     // 7: CR LF ending the first host read
-        lf_first,  // 8: the second host read starts with CR LF
+          "b"}},  // 5: CR LF just past the buffer's room
+        split,    // 6: CR LF across two host reads
+        whole,    // 7: CR LF ending the first host read
+        lf_first, // 8: the second host read starts with CR LF
     };
     for (std::size_t i = 0; i < std::size(cases); ++i) {
         SCOPED_TRACE(i);
