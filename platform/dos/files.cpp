@@ -67,10 +67,10 @@ void flush_all() {
 // Refills the read-ahead: a byte (at position 0), eof or read_error.
 int fill(File& f) {
     flush_all();
-    f.buffer.resize(read_ahead);
+    unsigned char* const to = f.buffer.room(read_ahead);
     ssize_t n;
     do {
-        n = ::read(f.fd, f.buffer.data(), read_ahead);
+        n = ::read(f.fd, to, read_ahead);
     } while (n < 0 && errno == EINTR);
     f.position = 0;
     if (n < 0) {
@@ -78,7 +78,7 @@ int fill(File& f) {
         f.error = true;
         return read_error;
     }
-    f.buffer.resize(static_cast<std::size_t>(n));
+    f.buffer.set_size(static_cast<std::size_t>(n));
     return n > 0 ? f.buffer[0] : eof;
 }
 

@@ -20,31 +20,65 @@
 namespace dos {
 
 // What a program wrote to a stream and the host has not been given yet. The storage stays
-// from block to block and only grows, so a block costs no allocation and no clearing.
+// from block to block and only grows, left unset where nothing is written yet, so a block
+// costs no allocation and no clearing.
 class PendingBytes {
   public:
     bool empty() const { return size_ == 0; }
     std::size_t size() const { return size_; }
-    const char* data() const { return storage_.data(); }
+    const char* data() const { return storage_.get(); }
     void clear() { size_ = 0; }
     // Where up to `n` more bytes go; commit() then says how many were written there.
     char* room(std::size_t n) {
-        if (storage_.size() - size_ < n) storage_.resize(std::max(size_ + n, 2 * storage_.size()));
-        return storage_.data() + size_;
+        if (capacity_ - size_ < n) {
+            const std::size_t capacity = std::max(size_ + n, 2 * capacity_);
+            auto grown = std::make_unique_for_overwrite<char[]>(capacity);
+            if (size_ > 0) std::memcpy(grown.get(), storage_.get(), size_);
+            storage_ = std::move(grown);
+            capacity_ = capacity;
+        }
+        return storage_.get() + size_;
     }
     void commit(std::size_t n) { size_ += n; }
     void append(std::string_view bytes) {
+        if (bytes.empty()) return;
         std::memcpy(room(bytes.size()), bytes.data(), bytes.size());
         commit(bytes.size());
     }
 
   private:
-    std::vector<char> storage_;
-    std::size_t size_ = 0;
+    std::unique_ptr<char[]> storage_;
+    std::size_t capacity_ = 0, size_ = 0;
 };
 
-// An open stream. Writes go straight to the host file (no cache), so what a program wrote
-// before a power cut is on disk; reads go through a small read-ahead buffer.
+// The bytes of a stream's last host read. The storage is made once, at the read size, and
+// never cleared: a read only touches what it fills.
+class ReadAhead {
+  public:
+    std::size_t size() const { return size_; }
+    const unsigned char* data() const { return storage_.get(); }
+    unsigned char operator[](std::size_t i) const { return storage_[i]; }
+    void clear() { size_ = 0; }
+    // Room for a host read of `n` bytes, the previous ones dropped; set_size() then says how
+    // many came.
+    unsigned char* room(std::size_t n) {
+        if (capacity_ < n) {
+            storage_ = std::make_unique_for_overwrite<unsigned char[]>(n);
+            capacity_ = n;
+        }
+        size_ = 0;
+        return storage_.get();
+    }
+    void set_size(std::size_t n) { size_ = n; }
+
+  private:
+    std::unique_ptr<unsigned char[]> storage_;
+    std::size_t capacity_ = 0, size_ = 0;
+};
+
+// An open stream. Writes wait in a block until it is full or anything may look at the disk,
+// and a closed stream (a power cut closes them all) hands its block over, so what a program
+// wrote is on disk whenever it can be seen; reads go through a read-ahead buffer.
 struct File {
     enum class Kind { Disk, Null, Console };
     Kind kind = Kind::Disk;
@@ -52,7 +86,7 @@ struct File {
     bool readable = false, writable = false, text = true;
     bool eof = false, error = false;
     bool ctrl_z = false; // text input met Ctrl-Z: it stays at its end
-    std::vector<unsigned char> buffer;
+    ReadAhead buffer;
     std::size_t position = 0; // next byte of `buffer` to hand out
     PendingBytes pending;     // written by the program, not yet handed to the host
     int owner = 0;            // process id
