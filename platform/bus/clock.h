@@ -29,6 +29,10 @@ class VirtualClock {
         fire_due(target);
     }
 
+    // True when advancing by `delta` would fire nothing: no event and no onlooker moment
+    // falls due in it.
+    bool quiet_for(Nanoseconds delta) const { return now_ + delta < horizon_; }
+
     // Schedules `action` at absolute time `at` (at least now()). Events at equal times fire
     // in the order they were scheduled.
     EventId schedule(Nanoseconds at, std::function<void()> action);

@@ -114,6 +114,13 @@ class Machine {
         clock_.advance(ns);
         deliver_interrupts();
     }
+    // True when `ns` can pass with nothing else happening: no event or onlooker falls due in
+    // it and no interrupt can be taken. Accesses that fit may then charge their time at once,
+    // as spend() of each in turn would have.
+    bool quiet_for(timing::Nanoseconds ns) const {
+        return clock_.quiet_for(ns) &&
+               !(interrupt_flag_ && handler_depth_ == 0 && pic_ && pic_->may_be_pending());
+    }
     // A read of the clock (the BIOS tick count, through DOS or the BIOS) that costs `cost`.
     // A program that keeps reading it having done nothing else in between (no bus access, no
     // other service) is waiting for time to pass: from the third such read on, the clock

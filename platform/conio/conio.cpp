@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 
 namespace conio {
 
@@ -38,38 +39,56 @@ struct TextState final : pc::Device {
     }
 };
 
-TextState& state() {
-    // Every text call needs it: look it up once per machine, not at every character.
-    thread_local std::uint64_t cached_machine = 0;
-    thread_local TextState* cached = nullptr;
-    pc::Machine& machine = pc::current_machine();
-    if (cached_machine != machine.id()) {
-        cached = machine.find<TextState>();
-        if (!cached) {
-            cached = &machine.add<TextState>();
-            cached->vga = machine.find<pc::Vga>();
-        }
-        cached_machine = machine.id();
+// Every text call needs it: looked up once per machine, not at every character.
+thread_local std::uint64_t cached_machine = 0;
+thread_local TextState* cached_state = nullptr;
+
+[[gnu::noinline]] TextState& attach(pc::Machine& machine) {
+    TextState* found = machine.find<TextState>();
+    if (!found) {
+        found = &machine.add<TextState>();
+        found->vga = machine.find<pc::Vga>();
     }
-    return *cached;
+    cached_state = found;
+    cached_machine = machine.id();
+    return *found;
+}
+
+TextState& state() {
+    pc::Machine& machine = pc::current_machine();
+    if (cached_machine == machine.id()) [[likely]]
+        return *cached_state;
+    return attach(machine);
 }
 
 std::uint32_t cell_address(int column, int row) {
     return text_page + 2 * static_cast<std::uint32_t>((row - 1) * screen_columns + column - 1);
 }
 
-// The BIOS moves the hardware cursor with the text position; the terminal shows it.
-// The editors move it at every line they read, so where nothing but the VGA can see the
-// two writes (no trace, the controller answering at its port) they go to its registers
-// directly, at the time and with the interrupts the bus cycles would have.
-void sync_cursor(const TextState& s) {
-    pc::Machine& machine = pc::current_machine();
+// What the text calls write goes to the VGA without the bus where nothing else can see it:
+// no trace records the accesses and their time passes with nothing falling due and no
+// interrupt to take. Their time is then charged at once, as the accesses one by one would
+// have charged it.
+bool unobserved(pc::Machine& machine, pc::timing::Nanoseconds ns) {
+    return !machine.trace().enabled() && machine.quiet_for(ns);
+}
+
+constexpr pc::timing::Nanoseconds cursor_time = 2 * pc::timing::io_access;
+
+// One OUT DX,AX per cursor register, as the BIOS does: the index in AL, the value in AH.
+std::uint16_t cursor_high(const TextState& s) {
     const int location = (s.row - 1) * screen_columns + s.column - 1;
-    // One OUT DX,AX per register, as the BIOS does: the index in AL, the value in AH.
-    const std::uint16_t words[] = {
-        static_cast<std::uint16_t>((location & 0xFF00) | crtc_cursor_high),
-        static_cast<std::uint16_t>((location & 0xFF) << 8 | crtc_cursor_low)};
-    for (const std::uint16_t word : words) {
+    return static_cast<std::uint16_t>((location & 0xFF00) | crtc_cursor_high);
+}
+std::uint16_t cursor_low(const TextState& s) {
+    const int location = (s.row - 1) * screen_columns + s.column - 1;
+    return static_cast<std::uint16_t>((location & 0xFF) << 8 | crtc_cursor_low);
+}
+
+// The two writes one by one. Without a trace, where the controller answers at its port,
+// still straight to its registers, each with the time and the interrupts of its bus cycle.
+[[gnu::noinline]] void sync_cursor_stepwise(const TextState& s, pc::Machine& machine) {
+    for (const std::uint16_t word : {cursor_high(s), cursor_low(s)}) {
         if (s.vga && !machine.trace().enabled() &&
             s.vga->crtc_answers_at(machine.bus(), crtc_index)) {
             s.vga->write_crtc(word);
@@ -78,6 +97,23 @@ void sync_cursor(const TextState& s) {
             machine.out16(crtc_index, word);
         }
     }
+}
+
+// The BIOS moves the hardware cursor with the text position; the terminal shows it. The
+// editors move it at every line they read.
+void sync_cursor(const TextState& s, pc::Machine& machine) {
+    if (s.vga && unobserved(machine, cursor_time) &&
+        s.vga->crtc_answers_at(machine.bus(), crtc_index)) [[likely]] {
+        s.vga->write_crtc(cursor_high(s));
+        s.vga->write_crtc(cursor_low(s));
+        machine.clock().advance(cursor_time);
+        return;
+    }
+    sync_cursor_stepwise(s, machine);
+}
+
+void sync_cursor(const TextState& s) {
+    sync_cursor(s, pc::current_machine());
 }
 
 void scroll_window(TextState& s, int rows) {
@@ -173,11 +209,56 @@ int wherey() {
     return s.row - s.top + 1;
 }
 
+// A text of plain characters that ends on its row, written at (column, row) straight into
+// the VGA's cells with the cursor after it, when nothing else can see it; `before` is the time
+// of the accesses that come first (the cursor moved to the start). False, with nothing done,
+// otherwise. The cursor registers end as the accesses one by one would leave them.
+bool cputs_direct(TextState& s, pc::Machine& machine, int column, int row, const char* text,
+                  pc::timing::Nanoseconds before) {
+    if (!s.vga) return false;
+    // The last character may not reach the window's right edge: that moves to the next row.
+    const std::size_t length = std::strlen(text);
+    if (static_cast<long>(length) > s.right - column) return false;
+    const pc::Bus& bus = machine.bus();
+    for (std::size_t i = 0; i < length; ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c == '\n' || c == '\r' || c == '\b' || c == '\a') return false;
+        if (bus.memory_device(cell_address(column + static_cast<int>(i), row)) != s.vga)
+            return false;
+    }
+    const pc::timing::Nanoseconds time = before + length * pc::timing::memory_access + cursor_time;
+    if (!unobserved(machine, time) || !s.vga->crtc_answers_at(bus, crtc_index)) return false;
+    const int attribute = s.attribute() << 8;
+    for (std::size_t i = 0; i < length; ++i)
+        s.vga->write16(cell_address(column + static_cast<int>(i), row),
+                       static_cast<std::uint16_t>(attribute | static_cast<unsigned char>(text[i])));
+    s.column = column + static_cast<int>(length);
+    s.row = row;
+    s.vga->write_crtc(cursor_high(s));
+    s.vga->write_crtc(cursor_low(s));
+    machine.clock().advance(time);
+    return true;
+}
+
 void cputs(const char* text) {
     TextState& s = state();
+    pc::Machine& machine = pc::current_machine();
+    if (cputs_direct(s, machine, s.column, s.row, text, 0)) return;
     for (const char* p = text; *p; ++p)
         output(s, static_cast<std::uint8_t>(*p));
-    sync_cursor(s);
+    sync_cursor(s, machine);
+}
+
+void cputs_at(int column, int row, const char* text) {
+    TextState& s = state();
+    pc::Machine& machine = pc::current_machine();
+    const int x = s.left + column - 1, y = s.top + row - 1;
+    // Where the move itself would be ignored, so is it here.
+    if (column >= 1 && row >= 1 && x <= s.right && y <= s.bottom &&
+        cputs_direct(s, machine, x, y, text, cursor_time))
+        return;
+    gotoxy(column, row);
+    cputs(text);
 }
 
 void putch(int c) {

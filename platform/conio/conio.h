@@ -32,5 +32,8 @@ int wherey();
 // every other byte is written as its code page 437 character.
 void cputs(const char* text);
 void putch(int c);
+// gotoxy(column, row), then cputs(text): one call for the short texts a screen keeps at fixed
+// places, such as an activity indicator that moves at every line a program reads.
+void cputs_at(int column, int row, const char* text);
 
 } // namespace conio

@@ -13,6 +13,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -110,6 +111,86 @@ TEST(ConioCursor, SameRegistersAndTimeWhateverTheWay) {
     }
 }
 
+// An event or the onlooker (a terminal redraw) that falls due in the middle of a move and a
+// text sees the screen as the accesses one by one leave it at that moment: each character once
+// its memory cycle is over, each cursor register from the start of its I/O cycle, the high
+// byte before the low one. gotoxy then cputs, and cputs_at, alike; with nothing falling due
+// they end the same too.
+TEST(ConioTiming, WhatFallsDueMidTextSeesTheCyclesDoneSoFar) {
+    using pc::timing::io_access;
+    using pc::timing::memory_access;
+    const std::string text = "abcdefghijklmnopqrst"; // 20 cells: 4:1 to 4:20
+    const auto move = 2 * io_access;
+    const auto chars_done = move + text.size() * memory_access;
+    const auto total = chars_done + 2 * io_access;
+    struct Seen {
+        std::string cells;
+        std::optional<pc::Vga::CursorPosition> cursor;
+        bool operator==(const Seen& o) const {
+            return cells == o.cells && cursor.has_value() == o.cursor.has_value() &&
+                   (!cursor ||
+                    (cursor->row == o.cursor->row && cursor->column == o.cursor->column));
+        }
+    };
+    struct Case {
+        const char* what;
+        bool onlooker;              // else a clock event
+        pc::timing::Nanoseconds at; // from the start of the move
+        std::size_t written;        // characters on the screen then
+        int cursor_row, cursor_col; // 0-based, from the two registers as they are then
+    } cases[] = {
+        // From 10:1 (location 0x02D0) to 4:1 (0x00F0), then to 4:21 (0x0104).
+        {"move: high byte written, low not yet", false, 1, 0, 2, 48},
+        {"move done", false, io_access + 1, 0, 3, 0},
+        {"before the first character", false, move + memory_access / 2, 0, 3, 0},
+        {"after the third character", false, move + 3 * memory_access + 1, 3, 3, 0},
+        {"high byte written, low not yet", false, chars_done + 1, 20, 6, 16},
+        {"both written", false, chars_done + io_access + 1, 20, 3, 20},
+        {"onlooker, after the third character", true, move + 3 * memory_access + 1, 3, 3, 0},
+        {"onlooker, high byte written", true, chars_done + 1, 20, 6, 16},
+        {"nothing due before the end", false, total + 1, 20, 3, 20},
+    };
+    for (const bool at_once : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (at_once ? ", cputs_at" : ", gotoxy and cputs"));
+            pc::Machine machine;
+            auto& vga = machine.add<pc::Vga>(machine);
+            pc::MachineBinding bind{machine};
+            conio::gotoxy(1, 10);
+            std::optional<Seen> seen;
+            const auto look = [&] {
+                if (seen) return;
+                Seen now;
+                for (int column = 0; column < 20; ++column)
+                    now.cells += static_cast<char>(vga.cell(3, column).character);
+                now.cursor = vga.cursor();
+                seen = now;
+            };
+            const auto start = machine.clock().now();
+            if (c.onlooker)
+                machine.clock().set_onlooker(c.at, look);
+            else
+                machine.clock().schedule(start + c.at, look);
+            if (at_once) {
+                conio::cputs_at(1, 4, text.c_str());
+            } else {
+                conio::gotoxy(1, 4);
+                conio::cputs(text.c_str());
+            }
+            EXPECT_EQ(machine.clock().now() - start, total);
+            if (c.at > total) look(); // the end as it stays
+            ASSERT_TRUE(seen);
+            const Seen expected{text.substr(0, c.written) + std::string(20 - c.written, ' '),
+                                pc::Vga::CursorPosition{c.cursor_row, c.cursor_col}};
+            EXPECT_TRUE(*seen == expected)
+                << seen->cells << " cursor " << (seen->cursor ? seen->cursor->row : -1) << ":"
+                << (seen->cursor ? seen->cursor->column : -1);
+            EXPECT_EQ(conio::wherex(), 21);
+            EXPECT_EQ(conio::wherey(), 4);
+        }
+    }
+}
+
 TEST_F(ConioTest, LineFeedGoesToTheStartOfTheNextRowAndRowsWrap) {
     conio::gotoxy(78, 5);
     conio::cputs("abcd\nef\r\bg");
@@ -136,6 +217,75 @@ TEST_F(ConioTest, GotoxyIsRelativeToTheWindowAndIgnoredOutsideIt) {
     conio::window(20, 1, 10, 25); // left beyond right: ignored
     conio::gotoxy(10, 3);
     EXPECT_EQ(conio::wherex(), 10);
+}
+
+// gotoxy then cputs, and cputs_at, whatever the text and the place, end as the bus cycles one
+// by one (forced by a trace) do: the same cells, position, cursor and time, a move outside the
+// window ignored, line ends, wrapping and scrolling kept.
+TEST(ConioCputsAt, SameAsTheBusCyclesOneByOne) {
+    struct Case {
+        const char* what;
+        int column, row; // in the window 11:6 to 20:8
+        const char* text;
+        bool ram_off = false;
+    } cases[] = {
+        {"inside", 3, 2, "abc"},
+        {"ending one before the edge", 2, 1, "12345678"},
+        {"reaching the edge", 2, 1, "123456789"},
+        {"wrapping", 5, 2, "wrapped text"},
+        {"scrolling on the last row", 8, 3, "scrolls the window"},
+        {"line end and carriage return", 1, 1, "a\nb\rc"},
+        {"empty", 4, 2, ""},
+        {"column outside: not moved", 11, 1, "here"},
+        {"row 0: not moved", 1, 0, "here"},
+        {"video RAM off", 3, 2, "lost", true},
+    };
+    enum class Way { Traced, Plain, AtOnce };
+    struct Run {
+        std::vector<Cell> cells;
+        std::optional<pc::Vga::CursorPosition> cursor;
+        int x, y;
+        pc::timing::Nanoseconds time;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto run = [&](Way way) {
+            pc::Machine machine;
+            auto& vga = machine.add<pc::Vga>(machine);
+            pc::MachineBinding bind{machine};
+            std::ostringstream trace;
+            conio::window(11, 6, 20, 8);
+            conio::gotoxy(2, 2);
+            conio::cputs("start");
+            if (c.ram_off) pc::outportb(0x3C2, 0x65);
+            if (way == Way::Traced) machine.trace().enable(trace, {"vga"});
+            const auto start = machine.clock().now();
+            if (way == Way::AtOnce) {
+                conio::cputs_at(c.column, c.row, c.text);
+            } else {
+                conio::gotoxy(c.column, c.row);
+                conio::cputs(c.text);
+            }
+            Run r{
+                {}, vga.cursor(), conio::wherex(), conio::wherey(), machine.clock().now() - start};
+            for (int row = 0; row < pc::Vga::rows; ++row)
+                for (int column = 0; column < pc::Vga::columns; ++column)
+                    r.cells.push_back(vga.cell(row, column));
+            return r;
+        };
+        const Run expected = run(Way::Traced);
+        for (const Way way : {Way::Plain, Way::AtOnce}) {
+            SCOPED_TRACE(way == Way::Plain ? "gotoxy and cputs" : "cputs_at");
+            const Run got = run(way);
+            EXPECT_EQ(got.cells, expected.cells);
+            ASSERT_TRUE(got.cursor && expected.cursor);
+            EXPECT_EQ(got.cursor->row, expected.cursor->row);
+            EXPECT_EQ(got.cursor->column, expected.cursor->column);
+            EXPECT_EQ(got.x, expected.x);
+            EXPECT_EQ(got.y, expected.y);
+            EXPECT_EQ(got.time, expected.time);
+        }
+    }
 }
 
 TEST_F(ConioTest, ScrollUpMovesTheWindowOnlyAndBlanksInTheCurrentColours) {

@@ -71,6 +71,8 @@ class Faults {
     void power_cut_at(std::uint64_t n);
     // Drops every planned fault.
     void clear() { plans_.clear(); }
+    // Some fault or power cut is planned: only then can count() give one.
+    bool any_planned() const { return !plans_.empty(); }
 
     // The faults that fired, in order; the file layer adds each as it fires.
     const std::vector<StruckOperation>& struck() const { return struck_; }

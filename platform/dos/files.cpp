@@ -22,9 +22,9 @@ namespace {
 
 constexpr int eof = -1;
 constexpr int read_error = -2;
-constexpr std::size_t read_ahead = 16 * 1024; // host reads; DOS sees bytes one by one
+constexpr std::size_t read_ahead = 64 * 1024; // host reads; DOS sees bytes one by one
 // Writes reach the host in blocks of this size, or sooner when anything may look at the disk.
-constexpr std::size_t write_behind = 16 * 1024;
+constexpr std::size_t write_behind = 64 * 1024;
 
 System::State& st() {
     return current().state();
@@ -82,6 +82,12 @@ int fill(File& f) {
     return n > 0 ? f.buffer[0] : eof;
 }
 
+// The length of the start of [from, from + size) that holds no `stop`.
+std::size_t span_before(const unsigned char* from, std::size_t size, int stop) {
+    const void* at = std::memchr(from, stop, size);
+    return at ? static_cast<std::size_t>(static_cast<const unsigned char*>(at) - from) : size;
+}
+
 // The next byte of the file without text translation: a byte, eof or read_error.
 int raw_peek(File& f) {
     if (f.kind != File::Kind::Disk) return eof;
@@ -127,18 +133,27 @@ bool put(File& f, std::string_view bytes) {
     }
     f.buffer.clear();
     f.position = 0;
-    // Text mode writes each "\n" as CR LF, straight into the pending block.
-    const char* from = bytes.data();
-    const char* const end = from + bytes.size();
-    while (f.text && from < end) {
-        const auto* line_end =
-            static_cast<const char*>(std::memchr(from, '\n', static_cast<std::size_t>(end - from)));
-        if (!line_end) break;
-        f.pending.append(from, line_end);
-        f.pending.append("\r\n", 2);
-        from = line_end + 1;
+    if (!f.text) {
+        f.pending.append(bytes);
+    } else {
+        // Text mode writes each "\n" as CR LF, straight into the pending block.
+        char* const start = f.pending.room(2 * bytes.size());
+        char* to = start;
+        const char* from = bytes.data();
+        const char* const end = from + bytes.size();
+        while (from < end) {
+            const auto* line_end = static_cast<const char*>(
+                std::memchr(from, '\n', static_cast<std::size_t>(end - from)));
+            const char* const stop = line_end ? line_end : end;
+            std::memcpy(to, from, static_cast<std::size_t>(stop - from));
+            to += stop - from;
+            if (!line_end) break;
+            *to++ = '\r';
+            *to++ = '\n';
+            from = line_end + 1;
+        }
+        f.pending.commit(static_cast<std::size_t>(to - start));
     }
-    f.pending.append(from, end);
     return f.pending.size() < write_behind || flush(f);
 }
 
@@ -236,9 +251,10 @@ int fclose(File* file) {
 }
 
 char* fgets(char* buffer, int size, File* file) {
-    auto& s = st();
-    spend_call();
-    if (!valid(file) || !buffer || size <= 0) return nullptr;
+    System& sys = current();
+    auto& s = sys.state();
+    sys.machine().spend(pc::timing::dos_call);
+    if (!file || !s.find(file) || !buffer || size <= 0) return nullptr;
     if (s.faulted("fgets", Operation::Read, file)) return nullptr;
     if (!file->readable) {
         file->error = true;
@@ -248,26 +264,32 @@ char* fgets(char* buffer, int size, File* file) {
         buffer[0] = '\0';
         return buffer;
     }
+    File& f = *file;
+    const int last = size - 1;
     int n = 0;
     int c = 0;
-    while (n < size - 1) {
-        // Plain bytes straight from the read-ahead; get() takes the ones that need a look:
-        // line ends, Ctrl-Z, and the refill at the end of the read-ahead.
-        File& f = *file;
+    while (n < last) {
+        // Plain bytes straight from the read-ahead, and a CR LF found there; get() takes the
+        // rest: a lone CR, Ctrl-Z, and the refill at the end of the read-ahead.
         if (f.kind == File::Kind::Disk && !f.ctrl_z && f.position < f.buffer.size()) {
-            const auto room = static_cast<std::size_t>(size - 1 - n);
             const unsigned char* from = f.buffer.data() + f.position;
-            const std::size_t available = std::min(room, f.buffer.size() - f.position);
-            std::size_t run = available;
-            for (const int stop : {int{'\r'}, int{'\n'}, f.text ? 0x1A : int{'\n'}})
-                if (const void* at = std::memchr(from, stop, run))
-                    run = static_cast<std::size_t>(static_cast<const unsigned char*>(at) - from);
+            const std::size_t left = f.buffer.size() - f.position;
+            std::size_t run = std::min(static_cast<std::size_t>(last - n), left);
+            run = span_before(from, run, '\n');
+            run = span_before(from, run, '\r');
+            if (f.text) run = span_before(from, run, 0x1A);
             std::memcpy(buffer + n, from, run);
             n += static_cast<int>(run);
             f.position += run;
-            if (n == size - 1) break;
+            if (n == last) break;
+            if (f.text && run + 1 < left && from[run] == '\r' && from[run + 1] == '\n') {
+                f.position += 2;
+                buffer[n++] = '\n';
+                c = '\n';
+                break;
+            }
         }
-        c = get(*file);
+        c = get(f);
         if (c < 0) break;
         buffer[n++] = static_cast<char>(c);
         if (c == '\n') break;

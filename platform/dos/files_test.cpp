@@ -22,11 +22,32 @@ std::vector<std::string> lines_of(File* f, int size = 250) {
     return lines;
 }
 
+constexpr std::size_t read_ahead = 64 * 1024; // the host reads' size
+
+// 100-byte lines up to 36 bytes before the end of the first host read, then `tail` 'a's and
+// CR LF, then "b": with 35 the CR is the last byte of that read and its LF the first of the next.
+std::string across_read_ahead(std::size_t tail, std::vector<std::string>& lines) {
+    std::string bytes;
+    while (bytes.size() + 100 <= read_ahead - 36) {
+        bytes += std::string(98, 'x') + "\r\n";
+        lines.push_back(std::string(98, 'x') + "\n");
+    }
+    bytes += std::string(tail, 'a') + "\r\nb";
+    lines.push_back(std::string(tail, 'a') + "\n");
+    lines.push_back("b");
+    return bytes;
+}
+
 TEST_F(Files, TextModeReadsCrLfAsLineFeedAndStopsAtCtrlZ) {
     struct Case {
         std::string bytes;
         std::vector<std::string> lines;
-    } cases[] = {
+    };
+    Case split, whole, lf_first;
+    split.bytes = across_read_ahead(35, split.lines);
+    whole.bytes = across_read_ahead(34, whole.lines);
+    lf_first.bytes = across_read_ahead(36, lf_first.lines);
+    Case cases[] = {
         {"one\r\ntwo\r\nthree", {"one\n", "two\n", "three"}}, // 0: last line without end
         {"a\rb\r\n\n", {"a\rb\n", "\n"}},                     // 1: a lone CR stays
         {"x\r\ny\x1Az\r\n", {"x\n", "y"}},                    // 2: Ctrl-Z ends the input
@@ -34,7 +55,10 @@ TEST_F(Files, TextModeReadsCrLfAsLineFeedAndStopsAtCtrlZ) {
         {"end\r", {"end\r"}},                                 // 4: CR at the very end
         {std::string(511, 'a') + "\r\nb",
          {std::string(249, 'a'), std::string(249, 'a'), std::string(13, 'a') + "\n",
-          "b"}}, // 5: CR LF across the read-ahead
+          "b"}},  // 5: CR LF just past the buffer's room
+        split,    // 6: CR LF across two host reads
+        whole,    // 7: CR LF ending the first host read
+        lf_first, // 8: the second host read starts with CR LF
     };
     for (std::size_t i = 0; i < std::size(cases); ++i) {
         SCOPED_TRACE(i);
@@ -202,7 +226,7 @@ TEST_F(Files, WrittenBytesAreOnTheDiskBeforeAnythingLooksAtThem) {
 
 // fread in text mode takes CR LF as "\n" and stops at Ctrl-Z wherever the host reads end.
 TEST_F(Files, TextFreadTranslatesAcrossTheReadAhead) {
-    const std::string before(16 * 1024 - 1, 'q'); // CR LF straddles the first host read
+    const std::string before(read_ahead - 1, 'q'); // CR LF straddles the first host read
     write("C/IN.TXT", before + "\r\nx\ry\r\n\x1A"
                                "after");
     File* f = fopen("IN.TXT", "rt");

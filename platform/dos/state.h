@@ -7,14 +7,41 @@
 #include "platform/dos/paths.h"
 #include "platform/dos/system.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace dos {
+
+// What a program wrote to a stream and the host has not been given yet. The storage stays
+// from block to block and only grows, so a block costs no allocation and no clearing.
+class PendingBytes {
+  public:
+    bool empty() const { return size_ == 0; }
+    std::size_t size() const { return size_; }
+    const char* data() const { return storage_.data(); }
+    void clear() { size_ = 0; }
+    // Where up to `n` more bytes go; commit() then says how many were written there.
+    char* room(std::size_t n) {
+        if (storage_.size() - size_ < n) storage_.resize(std::max(size_ + n, 2 * storage_.size()));
+        return storage_.data() + size_;
+    }
+    void commit(std::size_t n) { size_ += n; }
+    void append(std::string_view bytes) {
+        std::memcpy(room(bytes.size()), bytes.data(), bytes.size());
+        commit(bytes.size());
+    }
+
+  private:
+    std::vector<char> storage_;
+    std::size_t size_ = 0;
+};
 
 // An open stream. Writes go straight to the host file (no cache), so what a program wrote
 // before a power cut is on disk; reads go through a small read-ahead buffer.
@@ -27,7 +54,7 @@ struct File {
     bool ctrl_z = false; // text input met Ctrl-Z: it stays at its end
     std::vector<unsigned char> buffer;
     std::size_t position = 0; // next byte of `buffer` to hand out
-    std::string pending;      // written by the program, not yet handed to the host
+    PendingBytes pending;     // written by the program, not yet handed to the host
     int owner = 0;            // process id
     std::string path;         // full DOS path
 
@@ -94,7 +121,16 @@ struct System::State {
     // Counts the operation `call` makes; true when it is to fail (then the error is recorded).
     // `path` (as the program gave it) and `to` name what it works on when it has no File.
     bool faulted(const char* call, Operation kind, File* file, std::string_view path = {},
-                 std::string_view to = {});
+                 std::string_view to = {}) {
+        // Without a plan an operation is only counted: the line editors make one per line.
+        if (!sys.faults_.any_planned()) {
+            sys.faults_.count(kind);
+            return false;
+        }
+        return faulted_as_planned(call, kind, file, path, to);
+    }
+    bool faulted_as_planned(const char* call, Operation kind, File* file, std::string_view path,
+                            std::string_view to);
 
     // ---- files and handles ----
     File* find(File* file) const;

@@ -118,7 +118,7 @@ File::~File() {
     if (fd < 0) return;
     // Closed at the end of its program however it ended (a power cut too): what the program
     // wrote reaches the disk, as when every write went there at once.
-    for (std::string_view rest = pending; !rest.empty();) {
+    for (std::string_view rest(pending.data(), pending.size()); !rest.empty();) {
         const ssize_t n = ::write(fd, rest.data(), rest.size());
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) break;
@@ -217,8 +217,8 @@ int System::State::open_file(const Target& target, int flags, mode_t mode) {
     return fd.release();
 }
 
-bool System::State::faulted(const char* call, Operation kind, File* file, std::string_view path,
-                            std::string_view to) {
+bool System::State::faulted_as_planned(const char* call, Operation kind, File* file,
+                                       std::string_view path, std::string_view to) {
     // What the fault struck is worked out only when one fires: counting stays cheap.
     const auto struck = [&](std::optional<FaultError> error) {
         const auto full = [&](std::string_view given) {

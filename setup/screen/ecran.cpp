@@ -95,8 +95,7 @@ void pokecar(int car) {
 void Affiche(const char* string, int coultext, int coulfond, int posx, int posy) {
     conio::textcolor(coultext);
     conio::textbackground(coulfond);
-    conio::gotoxy(posx, posy);
-    conio::cputs(string);
+    conio::cputs_at(posx, posy, string);
 }
 
 void EffaceEcran() {
