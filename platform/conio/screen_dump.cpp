@@ -1,5 +1,7 @@
 #include "platform/conio/screen_dump.h"
 
+#include <cstring>
+
 namespace conio {
 
 const std::array<char32_t, 256> cp437_unicode = {
@@ -301,11 +303,11 @@ std::string cp437_to_utf8(std::uint8_t byte) {
 }
 
 TextPage text_page(const pc::Vga& vga) {
+    // A page is taken at every look of the front end: one copy, not 2000 cell reads.
+    static_assert(sizeof(TextPage::cells) == pc::Vga::rows * pc::Vga::columns * 2);
     TextPage page;
-    for (int row = 0; row < pc::Vga::rows; ++row)
-        for (int column = 0; column < pc::Vga::columns; ++column)
-            page.cells[static_cast<std::size_t>(row * pc::Vga::columns + column)] =
-                vga.cell(row, column);
+    const auto bytes = vga.text_bytes();
+    std::memcpy(page.cells.data(), bytes.data(), bytes.size());
     if (const auto at = vga.cursor()) {
         page.cursor_row = at->row;
         page.cursor_column = at->column;

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -29,7 +30,10 @@ struct TextPage {
         return cells[static_cast<std::size_t>(row * pc::Vga::columns + column)];
     }
     // The same characters and attributes; the cursor is not compared.
-    bool same_cells(const TextPage& other) const { return cells == other.cells; }
+    bool same_cells(const TextPage& other) const {
+        static_assert(sizeof(pc::Vga::Cell) == 2, "cells without padding compare as bytes");
+        return std::memcmp(cells.data(), other.cells.data(), sizeof cells) == 0;
+    }
     bool operator==(const TextPage&) const = default;
 };
 TextPage text_page(const pc::Vga& vga);

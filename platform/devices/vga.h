@@ -20,6 +20,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <span>
 
 namespace pc {
 
@@ -105,6 +106,11 @@ class Vga final : public Device, public MemoryDevice, public PortDevice {
     // For front ends, dumps and tests. Rows 0-24, columns 0-79 (0-based).
     Cell cell(int row, int column) const;
     void set_cell(int row, int column, Cell value); // test set-up; bypasses the bus
+    // The whole text page at once, character and attribute of each cell, row after row.
+    std::span<const std::uint8_t, rows * columns * 2> text_bytes() const {
+        return std::span<const std::uint8_t, rows * columns * 2>(
+            memory_.data() + (text_base - memory_base), rows * columns * 2);
+    }
     std::uint8_t misc_output() const { return misc_; }
     bool ram_enabled() const { return (misc_ & misc_ram_enable) != 0; }
     // Cursor cell (row, column), or nothing when the cursor is disabled or off the page.
