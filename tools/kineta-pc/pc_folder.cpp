@@ -210,20 +210,32 @@ fs::path templates_folder() {
     return KINETA_MACHINES_DIR;
 }
 
+namespace {
+
+// A template's folder as listed: its name, and its machine file's description (or what is
+// wrong with the file).
+TemplateInfo template_info(const fs::path& folder) {
+    std::string description;
+    try {
+        description = read_machine_file(folder / machine_file_name).name;
+    } catch (const std::exception& bad) {
+        description = std::string("(bad machine file: ") + bad.what() + ")";
+    }
+    return {folder.filename().string(), description, folder};
+}
+
+bool is_template(const fs::path& folder) {
+    std::error_code error;
+    return fs::is_regular_file(folder / machine_file_name, error);
+}
+
+} // namespace
+
 std::vector<TemplateInfo> list_templates(const fs::path& templates) {
     std::vector<TemplateInfo> found;
     std::error_code error;
-    for (const auto& entry : fs::directory_iterator(templates, error)) {
-        const fs::path machine = entry.path() / machine_file_name;
-        if (!fs::is_regular_file(machine, error)) continue;
-        std::string description;
-        try {
-            description = read_machine_file(machine).name;
-        } catch (const std::exception& bad) {
-            description = std::string("(bad machine file: ") + bad.what() + ")";
-        }
-        found.push_back({entry.path().filename().string(), description, entry.path()});
-    }
+    for (const auto& entry : fs::directory_iterator(templates, error))
+        if (is_template(entry.path())) found.push_back(template_info(entry.path()));
     std::sort(found.begin(), found.end(),
               [](const TemplateInfo& a, const TemplateInfo& b) { return a.name < b.name; });
     return found;
@@ -234,19 +246,9 @@ TemplateInfo find_template(const fs::path& templates, const std::string& name) {
     std::vector<std::string> names;
     std::error_code error;
     for (const auto& entry : fs::directory_iterator(templates, error)) {
-        if (!fs::is_regular_file(entry.path() / machine_file_name, error)) continue;
-        const std::string found = entry.path().filename().string();
-        if (found != name) {
-            names.push_back(found);
-            continue;
-        }
-        std::string description;
-        try {
-            description = read_machine_file(entry.path() / machine_file_name).name;
-        } catch (const std::exception& bad) {
-            description = std::string("(bad machine file: ") + bad.what() + ")";
-        }
-        return {found, description, entry.path()};
+        if (!is_template(entry.path())) continue;
+        if (entry.path().filename() == name) return template_info(entry.path());
+        names.push_back(entry.path().filename().string());
     }
     std::sort(names.begin(), names.end());
     std::string listed;
